@@ -1,0 +1,27 @@
+// The stub every packed file starts with: the kavel executable, whose image
+// reserves a 72-byte slot for the locator record early in the file. The
+// packer copies the stub and fills the slot it finds here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kavel::pack {
+
+struct StubImage {
+  std::vector<uint8_t> bytes;
+  size_t slot_offset = 0;  // where the locator record goes
+};
+
+// The kavel executable that lies beside the running kavel-pack.
+std::string default_stub_path();
+
+// Reads the stub at `path` and finds its slot: the first occurrence of the
+// locator magic, which must lie whole within the first chunk a reader scans.
+// Refuses a file without such a slot, and a stub that is already a packed
+// file. Returns false with `error` set.
+bool load_stub(const std::string& path, StubImage& stub, std::string& error);
+
+}  // namespace kavel::pack
