@@ -1,0 +1,66 @@
+// Engine progress. See progress.h.
+#include "engine/progress.h"
+
+namespace kavel {
+
+namespace {
+
+bool dialog_present(const Engine& engine) {
+  return engine.progress && engine.progress->dialog_present.load(std::memory_order_acquire);
+}
+
+bool cancelled(const Engine& engine) {
+  return engine.progress && engine.progress->cancel_requested.load(std::memory_order_acquire) != 0;
+}
+
+// The repaint request; the percentage shown never exceeds 100.
+void refresh(Engine& engine) {
+  if (engine.progress && engine.progress->percent_done.load() > 100) engine.progress->percent_done = 100;
+  if (engine.sink) engine.sink->refresh();
+}
+
+}  // namespace
+
+ResultCode progress_start(Engine& engine, uint32_t) {
+  engine.bytes_done = 0;
+  if (dialog_present(engine)) {
+    engine.progress->percent_done = 0;
+    refresh(engine);
+  }
+  return kSuccess;
+}
+
+ResultCode progress_member(Engine& engine, const Container& c, const char* name, uint32_t) {
+  if (cancelled(engine)) return kCancelled;
+  if (engine.announce) std::fprintf(engine.announce, "Unpacking %s\n", name);
+  if (dialog_present(engine) && engine.sink) engine.sink->set_target(name);
+  if (engine.removal_progress && engine.progress) {
+    const uint32_t count = product_run_count(c);
+    if (count > 0) engine.progress->percent_done = engine.remaining_sections * 100u / count;
+    refresh(engine);
+  }
+  return kSuccess;
+}
+
+ResultCode progress_bytes(Engine& engine, const Container& c, uint32_t count) {
+  if (cancelled(engine)) return kCancelled;
+  if (!dialog_present(engine)) return kSuccess;
+  engine.bytes_done += count;
+  const uint32_t total = product_run_size(c);
+  // Large totals are divided first so that bytes done x 100 cannot overflow.
+  uint32_t percent = 0;
+  if (total > 42949672u)
+    percent = engine.bytes_done / (total / 100u);
+  else if (total > 0)
+    percent = engine.bytes_done * 100u / total;
+  engine.progress->percent_done = percent;
+  refresh(engine);
+  return kSuccess;
+}
+
+ResultCode progress_member_done(Engine& engine, uint32_t) {
+  if (dialog_present(engine)) refresh(engine);
+  return kSuccess;
+}
+
+}  // namespace kavel
