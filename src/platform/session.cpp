@@ -215,14 +215,15 @@ int exec_in_terminal(const std::string& program, const std::vector<std::string>&
   int error;
   {
     ExecPreparation preparation;
+    // Our descriptors stay close-on-exec after a failure too; the caller
+    // is ending anyway and execs nothing else.
     close_on_exec_from_3(descriptor_limit());
     ::execv(program.c_str(), exec_argv.data());
     error = errno;
   }
   if (saved_directory >= 0) {
-    if (::fchdir(saved_directory) != 0) {
-      // Nothing more to do: the caller is ending anyway.
-    }
+    // Back to where we were; should even that fail, the caller only ends.
+    [[maybe_unused]] int ignored = ::fchdir(saved_directory);
     ::close(saved_directory);
   }
   return error;
