@@ -28,6 +28,17 @@ int openat2_beneath(int root, const char* relative, int flags, mode_t mode) {
   return int(syscall(SYS_openat2, root, relative, &how, sizeof how));
 }
 
+// Under O_DIRECTORY a symbolic link reports ENOTDIR; it is told as ELOOP,
+// as openat2 tells it. Returns -1 with errno set.
+int report_link_as_loop(int dir, const char* name) {
+  const int error = errno;
+  struct stat st;
+  errno = (error == ENOTDIR && fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+              ? ELOOP
+              : error;
+  return -1;
+}
+
 // The walk for kernels without openat2: every directory on the way is opened
 // with O_NOFOLLOW, so a symbolic link stops the walk with ELOOP.
 int walk_beneath(int root, const char* relative, int flags, mode_t mode) {
@@ -49,15 +60,7 @@ int walk_beneath(int root, const char* relative, int flags, mode_t mode) {
       return -1;
     }
     int next = openat(dir, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0) {
-      if (errno == ENOTDIR) {
-        // A symbolic link on the way reports ENOTDIR under O_DIRECTORY.
-        struct stat st;
-        if (fstatat(dir, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-          errno = ELOOP;
-      }
-      return -1;
-    }
+    if (next < 0) return report_link_as_loop(dir, component.c_str());
     held.reset(next);
     dir = next;
   }
@@ -66,7 +69,8 @@ int walk_beneath(int root, const char* relative, int flags, mode_t mode) {
     return -1;
   }
   const char* leaf = *at ? at : ".";
-  return openat(dir, leaf, flags | O_NOFOLLOW, mode);
+  int fd = openat(dir, leaf, flags | O_NOFOLLOW, mode);
+  return fd >= 0 ? fd : report_link_as_loop(dir, leaf);
 }
 
 // Splits `relative` into its parent directory (opened beneath `root`) and

@@ -1,0 +1,79 @@
+// A fixture for engine tests: a scratch directory with a packed file and a
+// destination, a fresh Container and Engine, and the current directory put
+// back afterwards (an unpacking makes the destination current).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "scratch_dir.h"
+#include "support/section_writer.h"
+
+namespace kavel::test {
+
+// Records what the engine shows: each refresh's percentage and each target.
+struct RecordingSink : ProgressSink {
+  ProgressState* state = nullptr;
+  std::vector<uint32_t> percents;
+  std::vector<std::string> targets;
+  std::function<void()> on_refresh;
+  void refresh() override {
+    percents.push_back(state->percent_done.load());
+    if (on_refresh) on_refresh();
+  }
+  void set_target(const char* name) override { targets.push_back(name); }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() {
+    char buffer[4096];
+    saved_cwd_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
+    std::filesystem::create_directory(destination_);
+    engine_.announce = nullptr;
+  }
+  ~EngineTest() override { (void)chdir(saved_cwd_.c_str()); }
+
+  // Writes the packed file and unpacks it, as a new run would (the locator
+  // record is found once per run).
+  ResultCode unpack(SectionWriter& w) {
+    w.write(packed_);
+    container_ = Container();
+    return run_engine(engine_, container_, packed_.c_str(), destination_.c_str(), "");
+  }
+  ResultCode remove(const std::string& directory) {
+    return run_engine(engine_, container_, packed_.c_str(), nullptr, directory.c_str());
+  }
+  // Shows the dialog and records progress through `sink_`.
+  void watch_progress() {
+    progress_.dialog_present = true;
+    sink_.state = &progress_;
+    engine_.progress = &progress_;
+    engine_.sink = &sink_;
+  }
+  bool exists(const std::string& relative) const {
+    struct stat st;
+    return lstat((destination_ + "/" + relative).c_str(), &st) == 0;
+  }
+  std::string content(const std::string& relative) const {
+    Bytes bytes = read_file(destination_ + "/" + relative);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  ScratchDir dir_;
+  std::string packed_ = dir_ / "packed";
+  std::string destination_ = dir_ / "dest";
+  Container container_;
+  Engine engine_;
+  ProgressState progress_;
+  RecordingSink sink_;
+  std::string saved_cwd_;
+};
+
+}  // namespace kavel::test
