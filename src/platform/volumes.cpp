@@ -35,17 +35,19 @@ struct MountEntry {
 
 // Kernel interfaces and the like: nothing to unpack a product into.
 const std::set<std::string, std::less<>> kPseudoTypes = {
-    "proc",      "sysfs",     "cgroup",    "cgroup2",     "devpts",     "devtmpfs",
-    "mqueue",    "debugfs",   "tracefs",   "securityfs",  "pstore",     "bpf",
-    "configfs",  "fusectl",   "hugetlbfs", "autofs",      "binfmt_misc", "nsfs",
-    "ramfs",     "efivarfs",  "rpc_pipefs", "selinuxfs",  "rootfs"};
+    "proc",     "sysfs",     "cgroup",   "cgroup2",    "devpts",  "devtmpfs",
+    "mqueue",   "debugfs",   "tracefs",  "securityfs", "pstore",  "bpf",
+    "configfs", "fusectl",   "hugetlbfs", "autofs",    "binfmt_misc", "nsfs",
+    "ramfs",    "efivarfs",  "rpc_pipefs", "selinuxfs", "rootfs",
+};
 
 // File systems whose data lies on another machine.
 const std::set<std::string, std::less<>> kNetworkTypes = {
-    "nfs",  "nfs4",      "cifs",           "smb3",   "smbfs",        "ncpfs",
-    "9p",   "ceph",      "glusterfs",      "afs",    "coda",         "lustre",
-    "davfs", "sshfs",    "fuse.sshfs",     "fuse.glusterfs", "fuse.davfs2", "fuse.rclone",
-    "fuse.s3fs", "fuse.ceph"};
+    "nfs",        "nfs4",           "cifs",        "smb3",        "smbfs",
+    "ncpfs",      "9p",             "ceph",        "glusterfs",   "afs",
+    "coda",       "lustre",         "davfs",       "sshfs",       "fuse.sshfs",
+    "fuse.ceph",  "fuse.glusterfs", "fuse.davfs2", "fuse.rclone", "fuse.s3fs",
+};
 
 // Lexically normalised absolute path: no empty or "." components, ".."
 // taken back, no trailing slash. A relative path comes back unchanged.
