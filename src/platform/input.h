@@ -1,0 +1,50 @@
+// What the user does, as renderers report it. Renderers only draw and report;
+// what an action means is decided here: a press on a disabled button, or on a
+// window whose owner is busy with a modal box, does nothing; pressing a button
+// posts WM_COMMAND to its dialog; typing changes the model and posts
+// WM_CONTROL; Enter presses the default button and Escape means DID_CANCEL.
+// Notifications are posted, never run inside the renderer, so a procedure that
+// opens a box never re-enters the renderer that reported the action.
+// Main thread only; each returns false when the action is not possible.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/message.h"
+
+namespace kavel {
+
+// Presses push button `id` of a dialog, which takes the focus: WM_COMMAND
+// (id, CMDSRC_PUSHBUTTON), or WM_HELP for a help button.
+bool user_press_button(Hwnd dlg, uint16_t id);
+// Enter: presses the dialog's default button when it is enabled.
+bool user_press_enter(Hwnd dlg);
+// Escape: WM_COMMAND DID_CANCEL, unless the dialog's Cancel button (id 2) is
+// disabled, since Escape stands for that button.
+bool user_press_escape(Hwnd dlg);
+// Moves the focus to control `id`; an entry field notifies EN_SETFOCUS (and
+// the one that loses the focus EN_KILLFOCUS).
+bool user_focus(Hwnd dlg, uint16_t id);
+// Replaces an entry field's text as typing would (focus first; cut at the
+// text limit) and notifies EN_CHANGE.
+bool user_type_text(Hwnd dlg, uint16_t id, std::string_view text);
+// Picks item `index` of a list box (LN_SELECT) or combo box (CBN_LBSELECT,
+// then CBN_EFCHANGE as its entry line changes).
+bool user_select_item(Hwnd dlg, uint16_t id, int32_t index);
+// Opens item `index` of a list box (double click or Enter): LN_SELECT if it
+// was not selected, then LN_ENTER.
+bool user_open_item(Hwnd dlg, uint16_t id, int32_t index);
+// Picks an enabled item of a frame's menu bar: WM_INITMENU, then WM_COMMAND
+// (command, CMDSRC_MENU), both posted to the frame's client.
+bool user_choose_menu_item(Hwnd frame, uint16_t command);
+// Picks an enabled item of a frame's or dialog's system menu: WM_SYSCOMMAND.
+bool user_choose_system_menu_item(Hwnd frame, uint16_t command);
+// Answers open box `box` with one of its buttons.
+bool user_answer_message_box(uint32_t box, uint32_t result);
+
+// True when the window may take user input now: it shows, it and its dialog
+// or frame are enabled, and no modal box or dialog holds its top window's input.
+bool accepts_input(Hwnd hwnd);
+
+}  // namespace kavel

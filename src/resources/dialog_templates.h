@@ -1,0 +1,24 @@
+// The program's dialog templates, compiled in: the destination dialog (300),
+// the progress dialog (400), the about box (600), the validation wait box
+// (700) and the directory chooser (2000). Texts that a dialog sets when it
+// starts are empty here; the template's own texts are as the dialogs show them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dialog_template.h"
+
+namespace kavel {
+
+enum : uint16_t {
+  DLG_DESTINATION = 300,
+  DLG_PROGRESS = 400,
+  DLG_ABOUT = 600,
+  DLG_VALIDATION = 700,
+  DLG_CHOOSER = 2000,
+};
+
+// The template with that id, or null.
+const DialogTemplate* find_dialog_template(uint16_t id);
+
+}  // namespace kavel
