@@ -1,14 +1,49 @@
-// Entry of the delivery program.
+// Entry of the delivery program, the stub of every packed file.
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
+#include <string>
+
+#include "shell/command_line.h"
+#include "shell/inspect.h"
+
+namespace {
+
+// The packed file is the running program's own file.
+constexpr const char* kOwnFile = "/proc/self/exe";
+
+std::string own_file_name() {
+  char path[4096];
+  const ssize_t length = readlink(kOwnFile, path, sizeof path - 1);
+  return length > 0 ? std::string(path, size_t(length)) : std::string(kOwnFile);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
+  using namespace kavel;
+  const CommandLine line = parse_command_line(argc, argv);
+  switch (line.action) {
+    case CommandAction::kHelp:
+      std::fputs(command_help_text(), stdout);
+      return 0;
+    case CommandAction::kVersion:
       std::printf("kavel %s\n", KAVEL_VERSION);
       return 0;
-    }
+    case CommandAction::kUsageError:
+      std::fprintf(stderr, "kavel: %s\n%s\n", line.error.c_str(), command_usage_line());
+      return 2;
+    case CommandAction::kCheck:
+      return check_packed_file(kOwnFile, own_file_name().c_str(), stdout);
+    case CommandAction::kList:
+      return list_packed_file(kOwnFile, stdout, stderr);
+    case CommandAction::kInfo:
+      return describe_packed_file(kOwnFile, own_file_name().c_str(), stdout, stderr);
+    case CommandAction::kDeliver:
+      break;
   }
-  std::fprintf(stderr, "kavel: the interactive delivery is not available yet\n");
+  std::fprintf(stderr,
+               "kavel: the interactive delivery is not available yet; "
+               "use --check, --list or --info\n");
   return 2;
 }

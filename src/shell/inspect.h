@@ -1,0 +1,30 @@
+// Answers about a packed file that need no dialog: whether it is intact
+// (--check), what it holds (--list) and what it is (--info). Each reads the
+// packed file through the container layer, prints to the given streams and
+// returns the program's exit status.
+#pragma once
+
+#include <cstdio>
+
+namespace kavel {
+
+inline constexpr int kExitInspected = 0;
+// The packed file is corrupted, or cannot be read or understood.
+inline constexpr int kExitDamaged = 3;
+
+// Validates the digest and prints one line, "NAME: intact" or
+// "NAME: corrupted (...)" (or why the file cannot be checked). `path` is
+// read, `name` is what the line calls it. Returns 0 or 3.
+int check_packed_file(const char* path, const char* name, std::FILE* out);
+
+// Prints the product's directories and files with their sizes, storage
+// method and date, a header line first and a total line last. Does not
+// validate the digest. Returns 0, or 3 (with a message on `err`) when the
+// packed data cannot be walked.
+int list_packed_file(const char* path, std::FILE* out, std::FILE* err);
+
+// Prints the format version, product id and description, setup program and
+// arguments, product size and stored digest. Returns 0 or 3 (message on `err`).
+int describe_packed_file(const char* path, const char* name, std::FILE* out, std::FILE* err);
+
+}  // namespace kavel
