@@ -31,6 +31,10 @@ class ProgressSink {
   virtual void refresh() = 0;
   // Shows the stored name of the member being worked on (the target field).
   virtual void set_target(const char* name) = 0;
+  // Called where the engine is about to test whether a cancel was requested.
+  // The worker holds the engine here while the user is asked whether to
+  // cancel, so that the answer is seen at once; returns when it may go on.
+  virtual void before_cancel_check() {}
 };
 
 enum class OverwriteMode { kKeep = 0, kReplace = 1 };
@@ -78,7 +82,8 @@ struct Engine {
 // unpack into the same directory in this run is a rollback: it deletes only
 // what that unpack created or wrote. An empty `removal_directory`, or one
 // equal to the destination, means none. The packed file is opened from
-// `packed_path` and closed again. Returns 5000, 5121 (no sections), or the
+// `packed_path` (after the destination became current: give it absolute)
+// and closed again. Returns 5000, 5121 (no sections), or the
 // first failure (5108, 5077, 5005, 5103, 5042, and the walk's codes).
 ResultCode run_engine(Engine& engine, Container& c, const char* packed_path, const char* destination,
                       const char* removal_directory);

@@ -65,7 +65,9 @@ ResultCode run_engine(Engine& engine, Container& c, const char* packed_path, con
   if (engine.has_destination) {
     result = set_current_directory(destination);
     if (result == kSuccess) {
-      engine.destination_dir = open_directory(destination);
+      // The destination is current now; "." still names it when its text is
+      // a relative path.
+      engine.destination_dir = open_directory(".");
       if (!engine.destination_dir.valid()) result = kCannotSetDirectory;
     }
   }
