@@ -10,6 +10,7 @@ bool dialog_present(const Engine& engine) {
 }
 
 bool cancelled(const Engine& engine) {
+  if (engine.sink) engine.sink->before_cancel_check();
   return engine.progress && engine.progress->cancel_requested.load(std::memory_order_acquire) != 0;
 }
 

@@ -1,0 +1,112 @@
+// The state of one delivery, shared by the program's start-up, the delivery
+// flow, the worker thread and the dialogs: the packed file, the directories
+// the flow and the dialogs hand to each other, the windows they address, and
+// the progress words the worker and the progress dialog share.
+//
+// One DeliveryState lives for the whole run of the program (run_program keeps
+// it); a test creates a fresh one per case. Texts are written by the main
+// thread before it posts a request to the worker and read by the worker
+// while it works; the message order is their only ordering. The few words
+// both threads touch while an operation runs are atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "container/container.h"
+#include "platform/message.h"
+#include "platform/pause_gate.h"
+#include "platform/profile.h"
+#include "platform/session.h"
+#include "shell/progress_state.h"
+#include "shell/worker.h"
+
+namespace kavel {
+
+// What the destination dialog shows and which command it posts when it
+// ends. The flow fills it before it opens the dialog.
+struct DestinationRequest {
+  std::string title;          // window title of the dialog
+  std::string instructions;   // text of control 301
+  std::string initial_path;   // the directory first offered
+  uint64_t required_size = 0; // bytes the product needs at the destination
+  uint32_t reply_command = 0; // posted to the main window: mp2 1 for OK, 0 for Cancel
+};
+
+// How the delivery ended, which decides the program's exit status.
+enum ExitStatus : int {
+  kExitDone = 0,           // unpacked (setup started or none named), or an earlier delivery removed
+  kExitStartFailed = 1,    // the program could not start, or the setup program could not be started
+  kExitUsage = 2,          // bad command line, or nobody there to answer
+  kExitPackedFileBad = 3,  // the packed file could not be read or is corrupted
+  kExitUnpackFailed = 4,   // unpacking failed, whether or not its files were then removed
+  kExitCancelled = 5,      // the user cancelled, quit, or declined
+};
+
+// Where the program shows itself and what it prints beside its windows.
+struct DeliverySettings {
+  // How the setup program is set apart from us (a terminal hands it over).
+  SessionMode session_mode = SessionMode::kHeadless;
+  // Where "Unpacking %s\n" goes; null when nothing is printed.
+  std::FILE* announce = stdout;
+  // --remove: only an earlier delivery is removed; without one, nothing happens.
+  bool remove_only = false;
+  // The user profile that holds the destination records.
+  ProfileFile profile;
+};
+
+// The setup program the terminal hands over to once our screen is gone.
+struct PendingSetup {
+  bool pending = false;
+  std::string program;
+  std::vector<std::string> argv;
+  std::string start_directory;
+};
+
+struct DeliveryState {
+  DeliverySettings settings;
+
+  // --- facts of the start ---
+  bool no_execute = false;              // "/nx": nothing after a successful unpack
+  std::string packed_file_path;         // full path of the packed file (our own program file)
+  std::string destination_directory;    // first the default destination, then the chosen one
+  std::string saved_current_directory;  // the current directory when the main window was made
+  bool current_directory_saved = false;
+
+  // --- the main window: every command of the flow goes to the client ---
+  Hwnd frame = kNoWindow;
+  Hwnd client = kNoWindow;
+
+  // --- dialogs, recorded when loaded (the destination dialog clears its own) ---
+  Hwnd destination_dialog = kNoWindow;
+  std::atomic<Hwnd> progress_dialog{kNoWindow};  // the worker addresses it
+  Hwnd about_box = kNoWindow;
+  Hwnd validation_box = kNoWindow;
+
+  // --- the flow ---
+  std::string previous_destination;  // an earlier delivery to remove; empty for none
+  uint32_t closing_message_id = 935; // what step 1007 says
+  DestinationRequest destination_request;
+  std::string destination_path;      // the directory the destination dialog accepted
+  bool product_record_read = false;  // step 1000 got a product record
+
+  // --- shared with the worker thread and the progress dialog ---
+  ProgressState progress;
+  // Closed by the progress dialog while it asks whether to cancel; the worker
+  // waits at its next cancel check until the gate opens again.
+  PauseGate pause_gate;
+  // The packed file's reader; main thread and worker take turns (see container.h).
+  Container container;
+  // The worker thread with its engine.
+  Worker worker;
+
+  // --- how it ends ---
+  std::atomic<int> exit_status{kExitDone};
+  bool ended = false;        // the delivery posted its WM_QUIT
+  PendingSetup pending_setup;
+};
+
+}  // namespace kavel

@@ -1,0 +1,204 @@
+// The worker thread, its object window and its two operations. See worker.h.
+#include "shell/worker.h"
+
+#include <chrono>
+
+#include "platform/dialog.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "resources/strings.h"
+#include "shell/delivery_state.h"
+#include "shell/format_grouped_number.h"
+#include "shell/message_boxes.h"
+
+namespace kavel {
+
+namespace {
+
+// Controls of the progress dialog the worker writes to.
+constexpr uint16_t kCancelButton = 2;
+constexpr uint16_t kStatusField = 406;
+constexpr uint16_t kTargetField = 413;
+
+constexpr uint32_t kClassNameString = 931;
+constexpr uint32_t kUnpackingString = 937;
+constexpr uint32_t kRemovingString = 938;
+constexpr uint32_t kUnpackedMessage = 907;
+constexpr uint32_t kUnpackFailedMessage = 916;
+
+// The engine's progress goes to the progress dialog: the repaint is the
+// refresh message on our own object window, and the cancel check waits at
+// the pause gate while the user is asked whether to cancel.
+class DialogProgressSink : public ProgressSink {
+ public:
+  explicit DialogProgressSink(DeliveryState& state) : state_(state) {}
+  void refresh() override { send_to_worker(state_, WM_PROGRESS_REFRESH, 0, 0); }
+  void set_target(const char* name) override {
+    set_dlg_item_text(state_.progress_dialog.load(), kTargetField, name);
+  }
+  void before_cancel_check() override { state_.pause_gate.check(); }
+
+ private:
+  DeliveryState& state_;
+};
+
+void set_status(DeliveryState& state, uint32_t string_id) {
+  char text[300];
+  load_string(string_id, text, sizeof text);
+  set_dlg_item_text(state.progress_dialog.load(), kStatusField, text);
+}
+
+// Tells the progress dialog that the operation ended; it closes and passes
+// the outcome on to the flow.
+void finish_operation(DeliveryState& state, bool unpacked) {
+  send_msg(state.progress_dialog.load(), WM_COMMAND, kOperationFinished, unpacked ? 1 : 0);
+}
+
+void progress_refresh(DeliveryState& state) {
+  if (state.progress.percent_done.load() > 100) state.progress.percent_done = 100;
+  const Hwnd dialog = state.progress_dialog.load();
+  if (dialog != kNoWindow && state.progress.dialog_present.load()) send_msg(dialog, WM_PAINT, 0, 0);
+}
+
+void unpack_operation(DeliveryState& state) {
+  Worker& worker = state.worker;
+  set_status(state, kUnpackingString);
+  // Nothing of an earlier delivery is removed by an unpacking.
+  state.previous_destination.clear();
+  worker.engine.removal_progress = false;
+  const ResultCode result =
+      run_engine(worker.engine, state.container, state.packed_file_path.c_str(),
+                 state.destination_directory.c_str(), state.previous_destination.c_str());
+  // A removal that follows works below the directory just used.
+  state.previous_destination = state.destination_directory;
+
+  const Hwnd dialog = state.progress_dialog.load();
+  if (result == kSuccess || result == kNoSections) {
+    state.progress.percent_done = 100;
+    send_to_worker(state, WM_PROGRESS_REFRESH, 0, 0);
+    show_string(dialog, kUnpackedMessage, MB_OK | MB_INFORMATION);
+    finish_operation(state, true);
+  } else if (result == kCancelled) {
+    // A cancelled unpacking is rolled back without asking.
+    post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
+  } else {
+    char code[6];
+    format_grouped_number(static_cast<uint32_t>(result), code, sizeof code);
+    if (show_string_s(dialog, kUnpackFailedMessage, code, MB_YESNO | MB_ERROR) == MBID_YES) {
+      post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
+    } else {
+      finish_operation(state, false);
+    }
+  }
+}
+
+void removal_operation(DeliveryState& state) {
+  Worker& worker = state.worker;
+  const Hwnd dialog = state.progress_dialog.load();
+  set_status(state, kRemovingString);
+  set_dlg_item_text(dialog, kTargetField, "");
+  // A removal cannot be cancelled, even one that a cancel just started.
+  state.progress.cancel_requested = 0;
+  worker.engine.removal_progress = true;
+  enable_control(dialog, kCancelButton, false);
+  // What could not be removed stays; there is nothing to tell the user.
+  run_engine(worker.engine, state.container, state.packed_file_path.c_str(), nullptr,
+             state.previous_destination.c_str());
+  worker.engine.removal_progress = false;
+  finish_operation(state, false);
+}
+
+MResult object_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
+  switch (msg) {
+    case WM_UNPACK_REQUEST:
+      unpack_operation(state);
+      return 0;
+    case WM_REMOVAL_REQUEST:
+      removal_operation(state);
+      return 0;
+    case WM_PROGRESS_REFRESH:
+      progress_refresh(state);
+      return 0;
+    default:
+      // WM_CLOSE posts WM_QUIT, which ends the worker's loop.
+      return def_window_proc(hwnd, msg, mp1, mp2);
+  }
+}
+
+void post_start_event(Worker& worker) {
+  std::lock_guard lock(worker.start_mutex);
+  worker.start_posted = true;
+  worker.start_cv.notify_all();
+}
+
+Hwnd create_object_window(DeliveryState& state) {
+  char class_name[60];
+  if (load_string(kClassNameString, class_name, sizeof class_name) == 0) return kNoWindow;
+  WindowSpec spec;
+  spec.parent = HWND_OBJECT;
+  spec.kind = WindowKind::Object;
+  spec.proc = [&state](Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
+    return object_window_proc(state, hwnd, msg, mp1, mp2);
+  };
+  spec.text = class_name;
+  spec.id = kObjectWindowId;
+  return create_window(spec);
+}
+
+// The worker thread. Whatever fails while it sets itself up, the main window
+// hears of it (once it exists) and start_worker stops waiting at once.
+void worker_main(DeliveryState& state) {
+  Worker& worker = state.worker;
+  {
+    MessageQueue queue;
+    const Hwnd object = queue.ok() ? create_object_window(state) : kNoWindow;
+    if (object == kNoWindow) {
+      post_msg(state.client, WM_WORKER_FAILED, 0, 0);
+    } else {
+      worker.object_window = object;
+      worker.running = true;
+      post_start_event(worker);
+      Msg msg;
+      while (get_msg(&msg)) dispatch_msg(msg);
+      destroy_window(object);
+    }
+  }
+  worker.object_window = kNoWindow;
+  if (!worker.running) post_start_event(worker);
+}
+
+}  // namespace
+
+bool start_worker(DeliveryState& state) {
+  Worker& worker = state.worker;
+  if (worker.running || worker.thread.running()) return false;
+  {
+    std::lock_guard lock(worker.start_mutex);
+    worker.start_posted = false;
+  }
+  worker.sink = std::make_unique<DialogProgressSink>(state);
+  worker.engine.progress = &state.progress;
+  worker.engine.sink = worker.sink.get();
+  worker.engine.announce = state.settings.announce;
+  if (!worker.thread.start([&state] { worker_main(state); })) return false;
+  std::unique_lock lock(worker.start_mutex);
+  const bool signalled = worker.start_cv.wait_for(lock, std::chrono::milliseconds(kWorkerStartTimeoutMs),
+                                                   [&worker] { return worker.start_posted; });
+  // The start event alone does not mean the worker can take a request.
+  return signalled && worker.running;
+}
+
+void stop_worker(DeliveryState& state) {
+  post_to_worker(state, WM_CLOSE, 0, 0);
+  state.worker.thread.wait();
+}
+
+bool post_to_worker(DeliveryState& state, uint32_t msg, MParam mp1, MParam mp2) {
+  return post_msg(state.worker.object_window.load(), msg, mp1, mp2);
+}
+
+MResult send_to_worker(DeliveryState& state, uint32_t msg, MParam mp1, MParam mp2) {
+  return send_msg(state.worker.object_window.load(), msg, mp1, mp2);
+}
+
+}  // namespace kavel

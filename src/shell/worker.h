@@ -1,0 +1,70 @@
+// The worker thread: the program's second thread, which runs the two long
+// operations (unpacking the product, removing what was unpacked) so that the
+// main thread stays free for the progress dialog, its clock and its Cancel
+// button. It owns an invisible object window; the main thread hands it an
+// operation by posting 4397 (unpack) or 4400 (removal) there. The worker
+// reports back only through the progress dialog: the status and target
+// texts, the repaint of the percent bar, its own message boxes (907, 916)
+// and, at the end of every operation, the command 414 with 1 (the product
+// was unpacked) or 0.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "engine/engine.h"
+#include "platform/message.h"
+#include "platform/thread.h"
+
+namespace kavel {
+
+struct DeliveryState;
+
+// Messages of the object window, and the worker's notice to the main window.
+enum : uint32_t {
+  WM_WORKER_FAILED = WM_USER + 300,     // 4396: the worker could not set itself up
+  WM_UNPACK_REQUEST = WM_USER + 301,    // 4397
+  WM_PROGRESS_REFRESH = WM_USER + 303,  // 4399: sent by the engine on the worker itself
+  WM_REMOVAL_REQUEST = WM_USER + 304,   // 4400
+};
+static_assert(WM_WORKER_FAILED == 4396 && WM_REMOVAL_REQUEST == 4400);
+
+// The command the worker sends the progress dialog when an operation ends.
+constexpr uint16_t kOperationFinished = 414;
+// The id of the worker's object window.
+constexpr uint16_t kObjectWindowId = 1002;
+// How long start-up waits for the worker to report that it is ready.
+constexpr int kWorkerStartTimeoutMs = 10000;
+
+// The worker thread's own state. One per DeliveryState; the engine in it is
+// used by the worker thread only.
+struct Worker {
+  Thread thread;
+  std::atomic<Hwnd> object_window{kNoWindow};
+  // Set once the object window exists; never cleared.
+  std::atomic<bool> running{false};
+  // The start event, on which start_worker waits.
+  std::mutex start_mutex;
+  std::condition_variable start_cv;
+  bool start_posted = false;
+  Engine engine;
+  std::unique_ptr<ProgressSink> sink;
+};
+
+// Starts the worker thread and waits up to 10 seconds until its object
+// window exists. Returns true only then; false when a worker runs already,
+// the thread cannot be created, or it could not set itself up. Main thread.
+bool start_worker(DeliveryState& state);
+
+// Asks the worker to end and waits until it has, running what is sent to the
+// main thread meanwhile. A running operation is finished first. Main thread.
+void stop_worker(DeliveryState& state);
+
+// Posts or sends a message to the worker's object window; what post_msg or
+// send_msg returns (false or 0 when the worker has no window).
+bool post_to_worker(DeliveryState& state, uint32_t msg, MParam mp1, MParam mp2);
+MResult send_to_worker(DeliveryState& state, uint32_t msg, MParam mp1, MParam mp2);
+
+}  // namespace kavel
