@@ -62,6 +62,24 @@ TEST_F(UnpackTest, UnpacksDirectoriesAndStoredAndCompressedMembers) {
   EXPECT_EQ(std::string(getcwd(cwd, sizeof cwd)), destination_) << "the destination is made current";
 }
 
+TEST_F(UnpackTest, SmallTransferBuffersGiveTheSameFiles) {
+  const std::string big = noise_text(150000);
+  test::SectionWriter w;
+  w.add_member(test::stored_member(".\\S.BIN", big));
+  w.add_member(test::compressed_member(".\\C.BIN", big));
+  w.write(packed_);
+  for (size_t limit : {size_t(8192), size_t(4096)}) {
+    Container c;
+    c.allocate = [limit](size_t size) {
+      return std::unique_ptr<uint8_t[]>(size <= limit ? new uint8_t[size] : nullptr);
+    };
+    ASSERT_EQ(run_engine(engine_, c, packed_.c_str(), destination_.c_str(), ""), kSuccess);
+    EXPECT_EQ(c.chunk_size, limit);
+    EXPECT_EQ(content("S.BIN"), big);
+    EXPECT_EQ(content("C.BIN"), big);
+  }
+}
+
 TEST_F(UnpackTest, NamesKeepTheirBytesAndCase) {
   test::SectionWriter w;
   w.add_member(test::stored_member(".\\Mixed Case \xE9.Txt", "x"));
