@@ -159,7 +159,7 @@ void flush_changes(State* s) {
 }
 
 Next next_message(State* s, Queue* queue, Msg* out, QuitMode quit_mode,
-                  const std::function<bool()>& done, bool posted) {
+                  const std::function<bool()>& done, bool posted, bool block) {
   bool main = s->on_main_thread();
   for (;;) {
     queue->drain();
@@ -187,6 +187,7 @@ Next next_message(State* s, Queue* queue, Msg* out, QuitMode quit_mode,
         if (take_paint(s, queue, out)) return Next::Message;
       }
     }
+    if (!block) return Next::Done;
     wait_for_wake(s, queue, timeout_ms, true);
   }
 }
@@ -403,6 +404,18 @@ bool get_msg(Msg* out) {
     return false;
   }
   return detail::next_message(s, queue, out, QuitMode::Take, {}) == Next::Message;
+}
+
+bool peek_msg(Msg* out) {
+  detail::State* s = state();
+  if (s == nullptr) return false;
+  detail::Queue* queue;
+  {
+    std::lock_guard lock(s->mutex);
+    queue = s->queue_of_this_thread();
+  }
+  if (queue == nullptr) return false;
+  return detail::next_message(s, queue, out, QuitMode::Stop, {}, true, false) == Next::Message;
 }
 
 MResult dispatch_msg(const Msg& msg) {

@@ -205,6 +205,9 @@ MResult send_msg(Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2);
 // `out`. Messages sent to the thread are run while it waits. Returns false when
 // the message is WM_QUIT (or the thread has no queue), true otherwise.
 bool get_msg(Msg* out);
+// Takes the next message without waiting (sent messages run first). False
+// when none is ready or the next is WM_QUIT, which stays in the queue.
+bool peek_msg(Msg* out);
 // Runs the procedure of the message's window (calling thread's windows only)
 // and returns its result; 0 for a window that is gone.
 MResult dispatch_msg(const Msg& msg);

@@ -143,8 +143,9 @@ enum class Next { Message, Quit, Done };
 // The loop's heart: waits for the next message of `queue`, running sent work
 // meanwhile; returns Done as soon as `done` (if any) holds. With `posted`
 // false only sent work runs (and on the main thread the renderer takes input).
+// With `block` false it returns Done instead of waiting.
 Next next_message(State* s, Queue* queue, Msg* out, QuitMode quit_mode,
-                  const std::function<bool()>& done, bool posted = true);
+                  const std::function<bool()>& done, bool posted = true, bool block = true);
 // Runs every pending call of the calling thread's queue.
 void run_calls(State* s, Queue* queue);
 // Tells the renderer what changed; main thread only.

@@ -63,6 +63,8 @@ class HeadlessRenderer : public Renderer {
   void answer_boxes(std::string prefix, uint32_t result);
   // Consulted for boxes no prefix rule answers.
   void set_box_policy(BoxPolicy policy);
+  // Whether boxes no rule answers get their default button (see HeadlessOptions).
+  void set_answer_unmatched_boxes(bool answer) { options_.answer_unmatched_boxes = answer; }
   // Sees every box as it opens: unattended runs print them to stderr.
   void set_box_hook(std::function<void(const MessageBoxView&)> hook);
   // Appends a step; the first unfinished step runs whenever the loop is idle.
