@@ -46,11 +46,13 @@ def print_table(rows, out):
 
 
 def print_ratios(ratios, out):
-    """`ratios`: (text, value or None, how to read it)."""
-    print("ratios (of medians)", file=out)
-    for text, value, reading in ratios:
-        shown = f"{value:6.2f}" if value is not None else "     -"
-        print(f"  {text:<52} {shown}  {reading}", file=out)
+    """`ratios`: (text, wall-time ratio or None, CPU-time ratio or None, how
+    to read them). The CPU ratio is the steadier one on a machine that other
+    work keeps busy, as long as both sides use one core."""
+    print(f"ratios (of medians){'':<33} {'wall':>6} {'CPU':>6}", file=out)
+    for text, wall, cpu, reading in ratios:
+        shown = [f"{v:6.2f}" if v is not None else "     -" for v in (wall, cpu)]
+        print(f"  {text:<50} {shown[0]} {shown[1]}  {reading}", file=out)
 
 
 def print_targets(targets, out):
