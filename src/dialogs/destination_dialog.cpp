@@ -1,0 +1,192 @@
+// The destination dialog's procedure. See destination_dialog.h.
+#include "dialogs/destination_dialog.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "dialogs/destination_dialog_data.h"
+#include "dialogs/destination_path.h"
+#include "dialogs/directory_chooser.h"
+#include "dialogs/space_text.h"
+#include "dialogs/window_helpers.h"
+#include "platform/dialog.h"
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "resources/dialog_templates.h"
+#include "resources/strings.h"
+#include "shell/delivery_state.h"
+#include "shell/message_boxes.h"
+
+namespace kavel {
+
+namespace {
+
+enum : uint32_t {
+  kOkText = 902,
+  kCancelText = 903,
+  kCreateQuestion = 914,
+  kCannotCreate = 915,
+  kAlreadyExists = 942,
+  kNotValid = 943,
+  kLowSpace = 944,
+  kSpaceAvailableText = 3005,
+  kSpaceRequiredText = 3006,
+};
+
+void set_from_table(Hwnd dialog, uint16_t id, uint32_t string_id) {
+  set_dlg_item_text(dialog, id, load_string(string_id));
+}
+
+PathContext path_context(Hwnd dialog, const DestinationDialogData& data) {
+  return {data.listed, selected_place(dialog, data), data.state.destination_request.initial_path,
+          data.source.home};
+}
+
+void initialise(Hwnd dialog, DestinationDialogData& data) {
+  DeliveryState& state = data.state;
+  const DestinationRequest& request = state.destination_request;
+  state.destination_dialog = dialog;
+  center_on_parent(dialog);
+  prune_system_menu(dialog);
+  set_window_text(dialog, request.title);
+  set_from_table(dialog, DID_OK, kOkText);
+  set_from_table(dialog, DEST_SPACE_AVAILABLE_LABEL, kSpaceAvailableText);
+  set_from_table(dialog, DEST_SPACE_REQUIRED_LABEL, kSpaceRequiredText);
+  set_from_table(dialog, DID_CANCEL, kCancelText);
+  set_dlg_item_text(dialog, DEST_INSTRUCTIONS, request.instructions);
+  data.listed = fill_drive_list(dialog, DEST_DRIVES, data.source);
+  set_dlg_item_text(dialog, DEST_PATH, initial_destination(path_context(dialog, data)));
+  set_dlg_item_text(dialog, DEST_SPACE_REQUIRED,
+                    format_kilobytes(kilobytes_rounded_up(request.required_size)));
+}
+
+// The path field follows the drive list: when it names a place, the
+// selected place takes that place's stead.
+void follow_drive_list(Hwnd dialog, const DestinationDialogData& data) {
+  const std::string field = dlg_item_text(dialog, DEST_PATH);
+  if (std::optional<std::string> moved = follow_selected_place(field, path_context(dialog, data))) {
+    set_dlg_item_text(dialog, DEST_PATH, *moved);
+  }
+}
+
+// Whether the place of `path` has room for the product, or the user wants
+// to go on without it.
+bool space_accepted(Hwnd dialog, const DestinationDialogData& data, const std::string& path) {
+  const uint64_t required = kilobytes_rounded_up(data.state.destination_request.required_size);
+  std::string text;
+  uint64_t available = 0;
+  const bool measured = query_free_space(data.source, path, text, available);
+  if (measured && available >= required) return true;
+  return show_string(dialog, kLowSpace, MB_OKCANCEL | MB_WARNING) == MBID_OK;
+}
+
+// Ends the dialog and tells the flow how.
+void end_dialog(Hwnd dialog, DeliveryState& state, bool accepted) {
+  dismiss_dialog(dialog, accepted ? 1 : 0);
+  post_msg(state.client, WM_COMMAND, state.destination_request.reply_command, accepted ? 1 : 0);
+  state.destination_dialog = kNoWindow;
+}
+
+void accept(Hwnd dialog, DestinationDialogData& data) {
+  DeliveryState& state = data.state;
+  const std::string typed = dlg_item_text(dialog, DEST_PATH);
+  const std::optional<std::string> path =
+      resolve_typed_path(typed, path_context(dialog, data), LabelAlone::kInitialDirectory);
+  if (!path) {
+    show_string_s(dialog, kNotValid, typed.c_str(), MB_OK | MB_ERROR);
+    return;
+  }
+  state.destination_path = *path;
+  if (!space_accepted(dialog, data, *path)) return;
+  // The user has seen why, and may edit the path.
+  if (confirm_destination(dialog, *path) != kSuccess) return;
+  end_dialog(dialog, state, true);
+}
+
+MResult destination_dialog_proc(DestinationDialogData& data, Hwnd dialog, uint32_t msg, MParam mp1,
+                                MParam mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      initialise(dialog, data);
+      return 0;
+    case WM_CONTROL: {
+      const uint16_t id = short1_from_mp(mp1);
+      const uint16_t code = short2_from_mp(mp1);
+      if ((id == DEST_DRIVES && code == CBN_EFCHANGE) || (id == DEST_PATH && code == EN_SETFOCUS)) {
+        follow_drive_list(dialog, data);
+      }
+      return 0;
+    }
+    case WM_COMMAND:
+      switch (short1_from_mp(mp1)) {
+        case DID_OK:
+          accept(dialog, data);
+          break;
+        case DEST_BROWSE:
+          choose_directory(data.state);
+          break;
+        case DID_CANCEL:
+          end_dialog(dialog, data.state, false);
+          break;
+        default:
+          break;
+      }
+      return 0;
+    default:
+      return def_dlg_proc(dialog, msg, mp1, mp2);
+  }
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+DestinationDialogData* destination_dialog_data(Hwnd dialog) {
+  if (dialog == kNoWindow || !is_window(dialog)) return nullptr;
+  return reinterpret_cast<DestinationDialogData*>(query_window_data(dialog));
+}
+
+const Place* selected_place(Hwnd dialog, const DestinationDialogData& data) {
+  const int32_t index = query_list_selection(dialog, DEST_DRIVES);
+  if (index < 0 || static_cast<size_t>(index) >= data.listed.size()) return nullptr;
+  return &data.listed[static_cast<size_t>(index)];
+}
+
+Hwnd open_destination_dialog(DeliveryState& state) {
+  return open_destination_dialog(state, system_place_source());
+}
+
+Hwnd open_destination_dialog(DeliveryState& state, PlaceSource places) {
+  // The procedure owns the data; it goes when the dialog is destroyed.
+  auto data = std::make_shared<DestinationDialogData>(DestinationDialogData{state, std::move(places), {}});
+  WindowProc proc = [data](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) {
+    if (msg == WM_INITDLG) set_window_data(dialog, reinterpret_cast<uintptr_t>(data.get()));
+    return destination_dialog_proc(*data, dialog, msg, mp1, mp2);
+  };
+  const Hwnd dialog = load_dialog(HWND_DESKTOP, state.client, std::move(proc), DLG_DESTINATION);
+  state.destination_dialog = dialog;
+  return dialog;
+}
+
+ResultCode confirm_destination(Hwnd owner, const std::string& path) {
+  if (exists(path)) {
+    return show_string_s(owner, kAlreadyExists, path.c_str(), MB_YESNO | MB_QUERY) == MBID_YES
+               ? kSuccess
+               : kCancelled;
+  }
+  if (show_string_s(owner, kCreateQuestion, path.c_str(), MB_OKCANCEL | MB_QUERY) != MBID_OK) {
+    return kCancelled;
+  }
+  // One level only: a missing parent makes the create fail. Whatever it
+  // answers, what counts is whether the directory is there now.
+  (void)::mkdir(path.c_str(), 0777);
+  if (exists(path)) return kSuccess;
+  show_string_s(owner, kCannotCreate, path.c_str(), MB_OK | MB_INFORMATION);
+  return kCannotCreateDestination;
+}
+
+}  // namespace kavel

@@ -1,0 +1,215 @@
+// The directory chooser. See directory_chooser.h.
+#include "dialogs/directory_chooser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "dialogs/destination_dialog.h"
+#include "dialogs/destination_dialog_data.h"
+#include "dialogs/destination_path.h"
+#include "dialogs/window_helpers.h"
+#include "platform/dialog.h"
+#include "platform/window.h"
+#include "resources/dialog_templates.h"
+#include "resources/strings.h"
+#include "shell/delivery_state.h"
+
+namespace kavel {
+
+namespace {
+
+enum : uint32_t {
+  kOkText = 902,
+  kChooserTitle = 5000,
+};
+
+// Where the chooser is: the places it offers, the one it is on, and the
+// directory it shows.
+struct Chooser {
+  std::vector<Place> places;
+  size_t place = 0;
+  std::string current;
+};
+
+bool is_directory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+bool lower_before(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+bool at_place_root(const Chooser& chooser) { return chooser.current == chooser.places[chooser.place].path; }
+
+std::string parent_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void show_directory(Hwnd dialog, const Chooser& chooser) {
+  set_dlg_item_text(dialog, CHOOSER_DIRECTORY_LABEL, "Directory: " + chooser.current);
+  delete_all_list_items(dialog, CHOOSER_DIRECTORIES);
+  if (!at_place_root(chooser)) insert_list_item(dialog, CHOOSER_DIRECTORIES, LIT_END, kParentEntry);
+  for (const std::string& name : list_subdirectories(chooser.current)) {
+    insert_list_item(dialog, CHOOSER_DIRECTORIES, LIT_END, name);
+  }
+  select_list_item(dialog, CHOOSER_DRIVES, static_cast<int32_t>(chooser.place));
+}
+
+// Enters the directory list's entry `name`: a directory below, or ".." up
+// (never above the place's root).
+void enter(Hwnd dialog, Chooser& chooser, const std::string& name) {
+  if (name == kParentEntry) {
+    if (!at_place_root(chooser)) chooser.current = parent_of(chooser.current);
+  } else {
+    chooser.current = join_below(chooser.current, "/" + name);
+  }
+  show_directory(dialog, chooser);
+}
+
+void enter_selected(Hwnd dialog, Chooser& chooser) {
+  const int32_t index = query_list_selection(dialog, CHOOSER_DIRECTORIES);
+  // After a refill nothing is selected, so the Enter that follows the
+  // click that entered a directory does not enter a second one.
+  if (index == LIT_NONE) return;
+  enter(dialog, chooser, list_item_text(dialog, CHOOSER_DIRECTORIES, index));
+}
+
+void go_to_place(Hwnd dialog, Chooser& chooser) {
+  const int32_t index = query_list_selection(dialog, CHOOSER_DRIVES);
+  if (index < 0 || static_cast<size_t>(index) >= chooser.places.size()) return;
+  chooser.place = static_cast<size_t>(index);
+  chooser.current = chooser.places[chooser.place].path;
+  show_directory(dialog, chooser);
+}
+
+void initialise(Hwnd dialog, const Chooser& chooser) {
+  center_on_parent(dialog);
+  set_window_text(dialog, load_string(kChooserTitle));
+  set_dlg_item_text(dialog, DID_OK, load_string(kOkText));
+  for (const Place& place : chooser.places) insert_list_item(dialog, CHOOSER_DRIVES, LIT_END, place.label);
+  show_directory(dialog, chooser);
+}
+
+MResult chooser_proc(Chooser& chooser, Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      initialise(dialog, chooser);
+      return 0;
+    case WM_CONTROL: {
+      const uint16_t id = short1_from_mp(mp1);
+      const uint16_t code = short2_from_mp(mp1);
+      // A single click enters a directory, as a double click would.
+      if (id == CHOOSER_DIRECTORIES && (code == LN_SELECT || code == LN_ENTER)) enter_selected(dialog, chooser);
+      if (id == CHOOSER_DRIVES && code == CBN_EFCHANGE) go_to_place(dialog, chooser);
+      return 0;
+    }
+    case WM_COMMAND:
+      if (short1_from_mp(mp1) == DID_OK) dismiss_dialog(dialog, DID_OK);
+      if (short1_from_mp(mp1) == DID_CANCEL) dismiss_dialog(dialog, DID_CANCEL);
+      return 0;
+    case WM_HELP:
+      return 0;  // no help is attached
+    default:
+      return def_dlg_proc(dialog, msg, mp1, mp2);
+  }
+}
+
+// Where the chooser starts: the directory the path field names, or the
+// nearest one above it that exists, on the place that holds it. Without
+// such a directory, the root of the selected place (or of the first).
+bool find_start(const std::string& wanted, const Place* selected, Chooser& chooser) {
+  if (chooser.places.empty()) return false;
+  std::string path = wanted;
+  while (!path.empty()) {
+    const Place* place = place_of(chooser.places, path);
+    if (place == nullptr) break;
+    if (is_directory(path)) {
+      chooser.place = static_cast<size_t>(place - chooser.places.data());
+      chooser.current = path;
+      return true;
+    }
+    if (path == place->path) break;
+    path = parent_of(path);
+  }
+  chooser.place = 0;
+  for (size_t i = 0; selected != nullptr && i < chooser.places.size(); ++i) {
+    if (chooser.places[i].path == selected->path) chooser.place = i;
+  }
+  chooser.current = chooser.places[chooser.place].path;
+  return true;
+}
+
+// Shows the chosen directory in the destination dialog and selects its
+// place in the drive list. A place the list does not hold yet (mounted
+// since the dialog opened) brings the list up to date.
+void write_back(Hwnd dialog, DestinationDialogData& data, const Chooser& chooser, const std::string& path) {
+  set_dlg_item_text(dialog, DEST_PATH, path);
+  const Place* place = place_of(data.listed, path);
+  if (place == nullptr && place_of(chooser.places, path) != nullptr) {
+    data.listed = fill_drive_list(dialog, DEST_DRIVES, chooser.places);
+    place = place_of(data.listed, path);
+  }
+  if (place != nullptr) select_list_item(dialog, DEST_DRIVES, static_cast<int32_t>(place - data.listed.data()));
+}
+
+}  // namespace
+
+std::vector<std::string> list_subdirectories(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    std::error_code kind_error;
+    if (name.empty() || name.front() == '.' || !it->is_directory(kind_error)) continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end(), lower_before);
+  return names;
+}
+
+bool choose_directory(DeliveryState& state) {
+  const Hwnd destination = state.destination_dialog;
+  DestinationDialogData* data = destination_dialog_data(destination);
+  if (data == nullptr) return false;
+  // Copies: the dialog's data is not to be touched once the chooser has run.
+  const std::string home = data->source.home;
+  const std::string initial_path = state.destination_request.initial_path;
+  const PathContext context{data->listed, selected_place(destination, *data), initial_path, home};
+
+  Chooser chooser;
+  chooser.places = data->source.list ? data->source.list() : std::vector<Place>{};
+  const std::string field = dlg_item_text(destination, DEST_PATH);
+  std::optional<std::string> wanted = resolve_typed_path(field, context, LabelAlone::kRoot);
+  if (!wanted) wanted = initial_destination(context);
+  if (!find_start(*wanted, context.selected, chooser)) return false;
+
+  const Hwnd dialog = load_dialog(
+      HWND_DESKTOP, destination,
+      [&chooser](Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
+        return chooser_proc(chooser, hwnd, msg, mp1, mp2);
+      },
+      DLG_CHOOSER);
+  if (dialog == kNoWindow) return false;
+  const uint32_t result = process_dialog(dialog);
+  destroy_window(dialog);
+  if (result != DID_OK) return false;
+
+  const Place& place = chooser.places[chooser.place];
+  std::string chosen = chooser.current;
+  if (chosen == place.path) {
+    chosen = join_below(place.path, directory_part(chooser.places, home, initial_path));
+  }
+  state.destination_path = chosen;
+  // The chooser may have outlived the dialog it was opened from.
+  if (destination_dialog_data(state.destination_dialog) == data) write_back(destination, *data, chooser, chosen);
+  return true;
+}
+
+}  // namespace kavel

@@ -1,0 +1,147 @@
+// The progress dialog's procedure. See progress_dialog.h.
+#include "dialogs/progress_dialog.h"
+
+#include <memory>
+
+#include "dialogs/elapsed_time.h"
+#include "dialogs/percent_bar.h"
+#include "dialogs/window_helpers.h"
+#include "platform/dialog.h"
+#include "platform/msgbox.h"
+#include "platform/pause_gate.h"
+#include "platform/window.h"
+#include "resources/dialog_templates.h"
+#include "resources/strings.h"
+#include "shell/delivery_state.h"
+#include "shell/message_boxes.h"
+
+namespace kavel {
+
+namespace {
+
+enum : uint32_t {
+  kCancelText = 903,
+  kIdle = 936,
+  kCanceling = 939,
+  kCancelQuestion = 940,
+  kCannotResume = 941,
+  kTitle = 4000,
+};
+
+// The command the flow gets after a confirmed cancel.
+constexpr uint32_t kRemovalDone = 1007;
+
+// Texts the dialog takes from the string table, in the order it sets them.
+struct TableText {
+  uint16_t control;
+  uint32_t string_id;
+};
+constexpr TableText kTableTexts[] = {
+    {DID_CANCEL, kCancelText}, {402, 4002}, {405, 4001}, {407, 4003}, {409, 4004},
+    {404, 4005},               {410, 4006}, {411, 4007}, {401, 4008}, {PROGRESS_STATUS, kIdle},
+};
+
+struct ProgressDialog {
+  explicit ProgressDialog(DeliveryState& delivery) : state(delivery) {}
+
+  DeliveryState& state;
+  ElapsedTime clock;
+  bool asking = false;                // the cancel question is open
+  bool finished_while_asking = false;
+  MParam finished_flag = 0;
+};
+
+void initialise(Hwnd dialog, ProgressDialog& data) {
+  center_on_parent(dialog);
+  prune_system_menu(dialog);
+  set_window_text(dialog, load_string(kTitle));
+  for (const TableText& text : kTableTexts) set_dlg_item_text(dialog, text.control, load_string(text.string_id));
+  set_dlg_item_text(dialog, PROGRESS_SOURCE, data.state.packed_file_path);
+  set_dlg_item_text(dialog, PROGRESS_TARGET, " ");
+  data.clock = ElapsedTime{};
+  set_dlg_item_text(dialog, PROGRESS_CLOCK, data.clock.text());
+  start_timer(dialog, kClockTimer, kClockIntervalMs);
+}
+
+// The operation has ended: the dialog closes and the flow takes over.
+void finish(Hwnd dialog, ProgressDialog& data, MParam flag) {
+  stop_timer(dialog, kClockTimer);
+  dismiss_dialog(dialog, 0);
+  post_msg(data.state.client, WM_COMMAND, static_cast<MParam>(data.state.progress.completion_command.load()),
+           flag);
+}
+
+void ask_to_cancel(Hwnd dialog, ProgressDialog& data) {
+  if (data.asking) return;
+  DeliveryState& state = data.state;
+  data.asking = true;
+  state.pause_gate.close();
+  const uint32_t answer = show_string(dialog, kCancelQuestion, MB_YESNO | MB_QUERY);
+  if (answer == MBID_YES && !data.finished_while_asking) {
+    state.progress.cancel_requested = 1;
+    set_dlg_item_text(dialog, PROGRESS_STATUS, load_string(kCanceling));
+    set_dlg_item_text(dialog, PROGRESS_TARGET, "");
+    state.progress.completion_command = kRemovalDone;
+  }
+  const uint32_t opened = state.pause_gate.open();
+  data.asking = false;
+  if (opened != 0 && opened != kGateNotClosed) {
+    show_string(dialog, kCannotResume, MB_OK | MB_ERROR);
+    post_msg(state.client, WM_QUIT, 0, 0);
+    return;
+  }
+  if (data.finished_while_asking) finish(dialog, data, data.finished_flag);
+}
+
+MResult progress_dialog_proc(ProgressDialog& data, Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      initialise(dialog, data);
+      return 0;
+    case WM_TIMER:
+      data.clock.tick();
+      set_dlg_item_text(dialog, PROGRESS_CLOCK, data.clock.text());
+      return 0;
+    case WM_PAINT:
+      draw_percent_bar(dialog, PROGRESS_BAR, data.state.progress.percent_done.load());
+      return def_dlg_proc(dialog, msg, mp1, mp2);
+    case WM_COMMAND:
+      switch (short1_from_mp(mp1)) {
+        case DID_CANCEL:
+          ask_to_cancel(dialog, data);
+          break;
+        case kOperationFinishedCommand:
+          // Not under an open question: the dialog would go, and the flow
+          // move on, while the user is still being asked.
+          if (data.asking) {
+            data.finished_while_asking = true;
+            data.finished_flag = mp2;
+          } else {
+            finish(dialog, data, mp2);
+          }
+          break;
+        default:
+          break;
+      }
+      return 0;
+    default:
+      return def_dlg_proc(dialog, msg, mp1, mp2);
+  }
+}
+
+}  // namespace
+
+Hwnd open_progress_dialog(DeliveryState& state) {
+  auto data = std::make_shared<ProgressDialog>(state);
+  const Hwnd dialog = load_dialog(
+      HWND_DESKTOP, state.client,
+      [data](Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
+        return progress_dialog_proc(*data, hwnd, msg, mp1, mp2);
+      },
+      DLG_PROGRESS);
+  state.progress_dialog = dialog;
+  state.progress.dialog_present = dialog != kNoWindow;
+  return dialog;
+}
+
+}  // namespace kavel

@@ -1,0 +1,48 @@
+// The progress dialog: what the user watches while the worker unpacks or
+// removes. It shows a status word, a clock that counts its one-second timer,
+// the percent bar (painted with the state's percent_done), the packed file
+// and the file being written, and a Cancel button. The worker writes the
+// status and target texts and disables Cancel itself, repaints the bar with
+// a synchronous WM_PAINT, and ends every operation by sending command 414
+// with 1 (unpacked) or 0; the dialog then closes and posts the state's
+// completion_command with that flag to the main window.
+//
+// Cancel asks whether to cancel (940). While the question is open the
+// worker stands still: the dialog closes the state's pause gate before it
+// asks and opens it after the answer, and the worker waits at the gate at
+// its next cancel check. Yes sets cancel_requested, shows "Canceling" and
+// makes the dialog post 1007 when it closes. An operation that ends while
+// the question is open is passed on once the question is answered, as it
+// ended; the answer then comes too late to change it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/message.h"
+
+namespace kavel {
+
+struct DeliveryState;
+
+// Controls of the progress dialog (template 400).
+enum : uint16_t {
+  PROGRESS_BAR = 403,
+  PROGRESS_STATUS = 406,
+  PROGRESS_CLOCK = 408,
+  PROGRESS_SOURCE = 412,
+  PROGRESS_TARGET = 413,
+};
+
+// The command the worker sends when an operation has ended; mp2 1 when the
+// product was unpacked, else 0.
+constexpr uint16_t kOperationFinishedCommand = 414;
+// The dialog's clock timer.
+constexpr uint16_t kClockTimer = 1;
+constexpr uint32_t kClockIntervalMs = 1000;
+
+// Opens the dialog, modeless and owned by the main window, and records it
+// as the state's progress dialog. The flow sets completion_command first.
+// Main thread. Returns the dialog, or kNoWindow.
+Hwnd open_progress_dialog(DeliveryState& state);
+
+}  // namespace kavel

@@ -1,0 +1,58 @@
+// The validation wait box. See validation_box.h.
+#include "dialogs/validation_box.h"
+
+#include "dialogs/percent_bar.h"
+#include "dialogs/window_helpers.h"
+#include "platform/dialog.h"
+#include "platform/window.h"
+#include "resources/dialog_templates.h"
+#include "resources/strings.h"
+#include "shell/delivery_state.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr uint32_t kPleaseWait = 948;
+
+// String 948 with the packed file's path in place of its %s, whole however
+// long the path.
+std::string please_wait_text(const std::string& path) {
+  std::string text = load_string(kPleaseWait);
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
+
+}  // namespace
+
+Hwnd open_validation_box(DeliveryState& state) {
+  const Hwnd box = load_dialog(
+      HWND_DESKTOP, state.client,
+      [&state](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) -> MResult {
+        if (msg != WM_INITDLG) return def_dlg_proc(dialog, msg, mp1, mp2);
+        center_on_parent(dialog);
+        set_dlg_item_text(dialog, VALIDATION_TEXT, please_wait_text(state.packed_file_path));
+        return 0;
+      },
+      DLG_VALIDATION);
+  state.validation_box = box;
+  if (box != kNoWindow) show_window(box, true);
+  return box;
+}
+
+int32_t validation_percent(int32_t done, int32_t total) {
+  if (static_cast<uint32_t>(total) > 0xFFFFFF) {
+    done >>= 7;
+    total >>= 7;
+  }
+  if (total == 0) return 100;
+  return static_cast<int32_t>(static_cast<int64_t>(done) * 100 / total);
+}
+
+void report_validation_progress(DeliveryState& state, int32_t done, int32_t total) {
+  if (state.validation_box == kNoWindow) return;
+  draw_percent_bar(state.validation_box, VALIDATION_BAR, static_cast<uint32_t>(validation_percent(done, total)));
+}
+
+}  // namespace kavel
