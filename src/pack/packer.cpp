@@ -1,6 +1,7 @@
 // Writing a packed file (see packer.h).
 #include "pack/packer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -319,8 +320,17 @@ bool pack_product(const PackOptions& options, bool show_progress, PackSummary& s
   if (!load_stub(options.stub_path.empty() ? default_stub_path() : options.stub_path, stub, error)) {
     return false;
   }
+  // An earlier packed file at OUTPUT may lie inside the tree; it is about
+  // to be replaced and must not be packed into its successor.
+  FileIdentity previous_output;
+  struct stat output_info {};
+  if (stat(options.output.c_str(), &output_info) == 0) {
+    previous_output = FileIdentity{output_info.st_dev, output_info.st_ino, true};
+  }
   std::vector<SourceEntry> entries;
-  if (!scan_source_tree(options.source_dir, options.follow_links, entries, error)) return false;
+  if (!scan_source_tree(options.source_dir, options.follow_links, entries, error, previous_output)) {
+    return false;
+  }
   if (!options.setup_name.empty() && !find_setup_program(entries, options.setup_name, error)) {
     return false;
   }

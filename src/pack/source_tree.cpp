@@ -30,8 +30,9 @@ struct DirCloser {
 
 class TreeScanner {
  public:
-  TreeScanner(bool follow_links, std::vector<SourceEntry>& entries, std::string& error)
-      : follow_links_(follow_links), entries_(entries), error_(error) {}
+  TreeScanner(bool follow_links, FileIdentity skipped, std::vector<SourceEntry>& entries,
+              std::string& error)
+      : follow_links_(follow_links), skipped_(skipped), entries_(entries), error_(error) {}
 
   bool scan_root(const std::string& root) {
     struct stat info {};
@@ -82,6 +83,7 @@ class TreeScanner {
       return scan_directory(path, stored, info);
     }
     if (!S_ISREG(info.st_mode)) return fail(path, "is a special file (not a regular file or directory)");
+    if (skipped_.valid && info.st_dev == skipped_.device && info.st_ino == skipped_.inode) return true;
     if (stored.size() > kMaxMemberName) {
       return fail_too_long(path, stored, kMaxMemberName);
     }
@@ -131,6 +133,7 @@ class TreeScanner {
   }
 
   bool follow_links_;
+  FileIdentity skipped_;
   std::vector<SourceEntry>& entries_;
   std::string& error_;
   std::vector<std::pair<dev_t, ino_t>> ancestors_;
@@ -139,9 +142,9 @@ class TreeScanner {
 }  // namespace
 
 bool scan_source_tree(const std::string& root, bool follow_links,
-                      std::vector<SourceEntry>& entries, std::string& error) {
+                      std::vector<SourceEntry>& entries, std::string& error, FileIdentity skipped) {
   entries.clear();
-  TreeScanner scanner(follow_links, entries, error);
+  TreeScanner scanner(follow_links, skipped, entries, error);
   if (!scanner.scan_root(root)) return false;
   if (entries.size() > kMaxEntries) {
     error = root + ": holds " + std::to_string(entries.size()) +

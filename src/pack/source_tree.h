@@ -29,10 +29,18 @@ struct SourceEntry {
 // Lists the tree below `root` depth first, names in byte order within each
 // directory, every directory before what lies below it; the first entry is
 // `root` itself ("."). With `follow_links` a symbolic link is packed as what
-// it points to; a link that loops back to an ancestor is refused. Returns
-// false and sets `error` (a full sentence naming the path) when the tree
-// cannot be packed.
+// it points to; a link that loops back to an ancestor is refused. A file
+// that is `skipped` (the packed file being replaced, when it lies in the
+// tree) is left out, so that a product is never packed into itself.
+// Returns false and sets `error` (a full sentence naming the path) when the
+// tree cannot be packed.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool valid = false;
+};
 bool scan_source_tree(const std::string& root, bool follow_links,
-                      std::vector<SourceEntry>& entries, std::string& error);
+                      std::vector<SourceEntry>& entries, std::string& error,
+                      FileIdentity skipped = {});
 
 }  // namespace kavel::pack

@@ -120,5 +120,25 @@ TEST(MemberPipeline, SameBytesWithAnyNumberOfThreads) {
   EXPECT_EQ(collect(8), single);
 }
 
+// A file that vanishes or changes between the scan and its reading fails
+// its piece with a sentence that names it.
+TEST(MemberPipeline, VanishedOrChangedFileFailsItsPiece) {
+  TempDir dir;
+  write_file(dir / "tree/gone.txt", "soon gone", 0644, 1600000000);
+  write_file(dir / "tree/grows.txt", "short", 0644, 1600000000);
+  std::vector<pack::SourceEntry> entries;
+  std::string error;
+  ASSERT_TRUE(pack::scan_source_tree((dir / "tree").string(), false, entries, error)) << error;
+  fs::remove(dir / "tree/gone.txt");
+  write_file(dir / "tree/grows.txt", "longer than before", 0644, 1600000000);
+  pack::MemberPipeline pipeline(entries, 6, false, 2);
+  const pack::PieceResult gone = pipeline.next_piece();
+  EXPECT_FALSE(gone.ok);
+  EXPECT_NE(gone.error.find("gone.txt: vanished"), std::string::npos) << gone.error;
+  const pack::PieceResult grown = pipeline.next_piece();
+  EXPECT_FALSE(grown.ok);
+  EXPECT_NE(grown.error.find("grows.txt: changed"), std::string::npos) << grown.error;
+}
+
 }  // namespace
 }  // namespace kavel::testing

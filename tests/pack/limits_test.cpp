@@ -116,6 +116,32 @@ TEST(PackLimits, UnreadableFileRefusedAndOldOutputKept) {
   expect_refused(result, dir / "out", "q.run", {"p.run"});
 }
 
+TEST(PackLimits, FileOf4GiBRefused) {
+  TempDir dir;
+  write_file(dir / "tree/small.txt", "a");
+  {
+    std::ofstream sparse(dir / "tree/huge.img");
+  }
+  fs::resize_file(dir / "tree/huge.img", 4ull << 30);  // sparse: nothing is written
+  fs::create_directories(dir / "out");
+  expect_refused(run_pack({(dir / "tree").string(), (dir / "out/p.run").string()}), dir / "out",
+                 "huge.img", {});
+}
+
+// Packing a tree into a file inside it again does not pack the old packed
+// file into the new one.
+TEST(PackLimits, OutputInsideTheTreeIsNotPackedIntoItself) {
+  TempDir dir;
+  write_file(dir / "tree/a.txt", text_content(3000));
+  const std::string tree = (dir / "tree").string();
+  const std::string out = (dir / "tree/product.run").string();
+  ASSERT_EQ(run_pack({"--quiet", tree, out}).status, 0);
+  const std::string first = read_file(out);
+  ASSERT_EQ(run_pack({"--quiet", tree, out}).status, 0);
+  EXPECT_EQ(read_file(out), first);
+  EXPECT_EQ(parse_packed_file(first).sections.size(), 2u);
+}
+
 TEST(PackLimits, StubMustHaveASlotAndBeBare) {
   TempDir dir;
   write_file(dir / "tree/a.txt", "a");
