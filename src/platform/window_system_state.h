@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/accelerator.h"
 #include "platform/clock.h"
 #include "platform/menu.h"
 #include "platform/message.h"
@@ -87,6 +88,7 @@ struct Window {
   int32_t selection = -1;
   int32_t text_limit = 0;
   std::vector<MenuItem> menu;
+  std::vector<Accelerator> accelerators;
   // Dialogs.
   bool is_dialog = false;
   bool dismissed = false;

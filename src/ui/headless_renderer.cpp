@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/accelerator.h"
 #include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/window_view.h"
@@ -110,6 +111,9 @@ bool HeadlessRenderer::choose_menu_item(Hwnd frame, uint16_t command) {
 }
 bool HeadlessRenderer::choose_system_menu_item(Hwnd frame, uint16_t command) {
   return user_choose_system_menu_item(frame, command);
+}
+bool HeadlessRenderer::press_key(Hwnd frame, std::string_view key) {
+  return user_press_key(frame, key);
 }
 bool HeadlessRenderer::answer(uint32_t box, uint32_t result) {
   return user_answer_message_box(box, result);

@@ -9,7 +9,9 @@
 // input functions a real renderer reports to (platform/input.h), so it obeys
 // the same rules: a disabled button cannot be pressed. It records every box
 // shown, every paint call and every sound, and can describe the screen.
-// Main thread only, like every renderer.
+// Rules and steps run inside the main thread's wait, so they act and read
+// only: they never run a loop of their own or show a box. Main thread only,
+// like every renderer.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +83,7 @@ class HeadlessRenderer : public Renderer {
   bool open_item(Hwnd dlg, uint16_t id, int32_t index);
   bool choose_menu_item(Hwnd frame, uint16_t command);
   bool choose_system_menu_item(Hwnd frame, uint16_t command);
+  bool press_key(Hwnd frame, std::string_view key);
   bool answer(uint32_t box, uint32_t result);
 
   // --- What the screen shows.

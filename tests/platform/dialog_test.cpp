@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "platform/accelerator.h"
 #include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/menu.h"
@@ -311,15 +312,23 @@ TEST_F(DialogTest, MainWindowFrameForwardsCloseAndMenuCommandsToItsClient) {
   EXPECT_EQ(query_window_rect(frame), query_window_rect(HWND_DESKTOP));
   ASSERT_TRUE(insert_menu_item(window_from_id(frame, FID_MENU), {710, 0, "~About", {}}));
 
+  ASSERT_TRUE(set_accelerator_table(frame, {{"F3", 261}}));
+
   ASSERT_TRUE(user_choose_menu_item(frame, 710));
   EXPECT_FALSE(user_choose_menu_item(frame, 711));
+  ASSERT_TRUE(user_press_key(frame, "F3"));
+  EXPECT_FALSE(user_press_key(frame, "F4"));
   ASSERT_TRUE(user_choose_system_menu_item(frame, SC_CLOSE));
   // The client's default answer to WM_CLOSE is the quit message.
   EXPECT_FALSE(run_until([] { return false; }));
   std::vector<uint32_t> messages;
   for (const Msg& m : log.entries()) messages.push_back(m.msg);
-  EXPECT_EQ(messages, (std::vector<uint32_t>{WM_CREATE, WM_INITMENU, WM_COMMAND, WM_CLOSE}));
+  EXPECT_EQ(messages,
+            (std::vector<uint32_t>{WM_CREATE, WM_INITMENU, WM_COMMAND, WM_COMMAND, WM_CLOSE}));
   EXPECT_EQ(short1_from_mp(log.entries()[2].mp1), 710);
+  EXPECT_EQ(short1_from_mp(log.entries()[2].mp2), CMDSRC_MENU);
+  EXPECT_EQ(short1_from_mp(log.entries()[3].mp1), 261);
+  EXPECT_EQ(short1_from_mp(log.entries()[3].mp2), CMDSRC_ACCELERATOR);
 }
 
 }  // namespace
