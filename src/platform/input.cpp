@@ -2,6 +2,8 @@
 // and turns it into model changes and posted messages.
 #include "platform/input.h"
 
+#include <algorithm>
+
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "platform/window.h"
@@ -97,6 +99,22 @@ bool user_focus(Hwnd dlg, uint16_t id) {
   return query_focus() == hwnd;
 }
 
+bool user_tab(Hwnd dlg, bool backwards) {
+  if (!on_main_thread() || !accepts_input(dlg)) return false;
+  WindowView dialog;
+  if (!describe_window(dlg, &dialog)) return false;
+  std::vector<Hwnd> order;
+  for (Hwnd child : dialog.children) {
+    if (can_take_focus(child)) order.push_back(child);
+  }
+  if (order.empty()) return false;
+  if (backwards) std::reverse(order.begin(), order.end());
+  auto at = std::find(order.begin(), order.end(), query_focus());
+  Hwnd next = at == order.end() || at + 1 == order.end() ? order.front() : *(at + 1);
+  move_focus(next);
+  return query_focus() == next;
+}
+
 bool user_type_text(Hwnd dlg, uint16_t id, std::string_view text) {
   if (!on_main_thread()) return false;
   Hwnd entry = input_control(dlg, id, WindowKind::EntryField);
@@ -147,6 +165,11 @@ bool user_choose_menu_item(Hwnd frame, uint16_t command) {
   Hwnd target = client != kNoWindow ? client : frame;
   post_msg(target, WM_INITMENU, 0, 0);
   return post_msg(target, WM_COMMAND, command, CMDSRC_MENU);
+}
+
+bool user_interrupt(Hwnd window) {
+  if (!on_main_thread() || !accepts_input(window)) return false;
+  return post_msg(window, WM_INTERRUPT, 0, 0);
 }
 
 bool user_choose_system_menu_item(Hwnd frame, uint16_t command) {

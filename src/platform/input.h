@@ -26,6 +26,9 @@ bool user_press_escape(Hwnd dlg);
 // Moves the focus to control `id`; an entry field notifies EN_SETFOCUS (and
 // the one that loses the focus EN_KILLFOCUS).
 bool user_focus(Hwnd dlg, uint16_t id);
+// Tab (or Shift+Tab when `backwards`): moves the focus to the next (previous)
+// control of the dialog that takes it, in template order, wrapping round.
+bool user_tab(Hwnd dlg, bool backwards);
 // Replaces an entry field's text as typing would (focus first; cut at the
 // text limit) and notifies EN_CHANGE.
 bool user_type_text(Hwnd dlg, uint16_t id, std::string_view text);
@@ -42,6 +45,11 @@ bool user_choose_menu_item(Hwnd frame, uint16_t command);
 bool user_choose_system_menu_item(Hwnd frame, uint16_t command);
 // Answers open box `box` with one of its buttons.
 bool user_answer_message_box(uint32_t box, uint32_t result);
+// The interrupt key (Ctrl-C in a terminal) while `window` (the dialog the
+// keyboard is in, or the main window) is active: WM_INTERRUPT to it. A
+// dialog that does not handle it passes it to its owner; a window that does
+// not handle it closes (WM_CLOSE). False while a box holds the window's input.
+bool user_interrupt(Hwnd window);
 
 // True when the window may take user input now: it shows, it and its dialog
 // or frame are enabled, and no modal box or dialog holds its top window's input.

@@ -97,6 +97,7 @@ bool HeadlessRenderer::press_button(Hwnd dlg, uint16_t id) { return user_press_b
 bool HeadlessRenderer::press_enter(Hwnd dlg) { return user_press_enter(dlg); }
 bool HeadlessRenderer::press_escape(Hwnd dlg) { return user_press_escape(dlg); }
 bool HeadlessRenderer::focus(Hwnd dlg, uint16_t id) { return user_focus(dlg, id); }
+bool HeadlessRenderer::tab(Hwnd dlg, bool backwards) { return user_tab(dlg, backwards); }
 bool HeadlessRenderer::type_text(Hwnd dlg, uint16_t id, std::string_view text) {
   return user_type_text(dlg, id, text);
 }
@@ -207,7 +208,21 @@ void HeadlessRenderer::wait_for_input(int wake_fd, int timeout_ms) {
   }
 }
 
+int HeadlessRenderer::changes_reported(Hwnd hwnd) const {
+  for (const auto& [window, count] : changes_) {
+    if (window == hwnd) return count;
+  }
+  return 0;
+}
+
 void HeadlessRenderer::window_changed(Hwnd hwnd) {
+  auto it = std::find_if(changes_.begin(), changes_.end(),
+                         [&](const auto& entry) { return entry.first == hwnd; });
+  if (it == changes_.end()) {
+    changes_.emplace_back(hwnd, 1);
+  } else {
+    ++it->second;
+  }
   // A dialog that hid, or went, may show again and meet its rules afresh.
   if (!is_window(hwnd) || !is_window_visible(hwnd)) std::erase(handled_dialogs_, hwnd);
 }

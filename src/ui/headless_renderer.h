@@ -78,6 +78,7 @@ class HeadlessRenderer : public Renderer {
   bool press_enter(Hwnd dlg);
   bool press_escape(Hwnd dlg);
   bool focus(Hwnd dlg, uint16_t id);
+  bool tab(Hwnd dlg, bool backwards = false);
   bool type_text(Hwnd dlg, uint16_t id, std::string_view text);
   bool select_item(Hwnd dlg, uint16_t id, int32_t index);
   bool open_item(Hwnd dlg, uint16_t id, int32_t index);
@@ -98,6 +99,8 @@ class HeadlessRenderer : public Renderer {
   const std::vector<PaintOp>& paint_log() const { return paint_log_; }
   void clear_paint_log() { paint_log_.clear(); }
   const std::vector<Sound>& sounds() const { return sounds_; }
+  // How often the platform reported a change of this window.
+  int changes_reported(Hwnd hwnd) const;
   // Every visible window with its texts, and the open boxes, as lines.
   std::string describe_screen() const;
 
@@ -138,6 +141,7 @@ class HeadlessRenderer : public Renderer {
   std::vector<ShownBox> boxes_;
   std::vector<PaintOp> paint_log_;
   std::vector<Sound> sounds_;
+  std::vector<std::pair<Hwnd, int>> changes_;
 };
 
 // One line for a box: "[caption] text {OK/Cancel}", line breaks shown as \n.

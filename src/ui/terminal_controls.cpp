@@ -2,6 +2,7 @@
 #include "ui/terminal_controls.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/dialog_template.h"
 #include "ui/terminal_text.h"
@@ -44,6 +45,12 @@ int aligned_col(const CellRect& cells, int width, uint32_t flags) {
 }
 
 }  // namespace
+
+size_t items_key(const std::vector<std::string>& items) {
+  size_t key = items.size();
+  for (const std::string& item : items) key = key * 31 + std::hash<std::string>{}(item);
+  return key;
+}
 
 std::u32string button_face(std::u32string_view label, bool focused, bool enter_target) {
   std::u32string text(label);
@@ -181,6 +188,8 @@ void ControlPainter::draw_list(const WindowView& control, Hwnd dlg, const CellRe
   if (inner.empty()) return;
   int32_t count = static_cast<int32_t>(control.items.size());
   ListCursor& list = ui.lists[control.hwnd];
+  size_t key = items_key(control.items);
+  if (key != list.items_key) list = {std::max(control.selection, 0), 0, key};
   keep_in_view(list, count, inner.height);
   // The keyboard's item shows while the list has the focus; otherwise the
   // selected one does.

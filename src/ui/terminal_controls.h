@@ -43,6 +43,9 @@ struct ControlPainter {
 // presses, "[>OK<]" for the focused one.
 std::u32string button_face(std::u32string_view label, bool focused, bool enter_target);
 
+// A fingerprint of a list's items, to notice when they change.
+size_t items_key(const std::vector<std::string>& items);
+
 // Keeps `cursor` within [scroll, scroll + rows) by moving `scroll`.
 void keep_in_view(ListCursor& list, int32_t count, int rows);
 

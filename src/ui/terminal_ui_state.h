@@ -29,9 +29,11 @@ struct EntryCursor {
 };
 
 // A list's keyboard cursor (the item Enter opens) and first row shown.
+// When the items change (a directory entered), the cursor starts afresh.
 struct ListCursor {
   int32_t cursor = 0;
   int32_t scroll = 0;
+  size_t items_key = 0;
 };
 
 struct TerminalUiState {

@@ -180,6 +180,20 @@ TEST_F(DialogTest, UserActionsNotifyTheDialogProcedure) {
   EXPECT_EQ(dlg_item_text(dlg, 306), "D:  2,000 KB");  // a combo box shows its selection
 }
 
+TEST_F(DialogTest, TabMovesTheFocusThroughTheControlsThatTakeIt) {
+  Hwnd dlg = load_dialog(HWND_DESKTOP, kNoWindow, def_dlg_proc, DLG_DESTINATION);
+  ASSERT_TRUE(enable_control(dlg, 306, false));
+  std::vector<uint16_t> order;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(user_tab(dlg, false));
+    order.push_back(query_window_id(query_focus()));
+  }
+  // From Browse: the path, OK, Cancel (the drive list is disabled), round again.
+  EXPECT_EQ(order, (std::vector<uint16_t>{304, 1, 2, 303, 304}));
+  ASSERT_TRUE(user_tab(dlg, true));
+  EXPECT_EQ(query_window_id(query_focus()), 303);
+}
+
 TEST_F(DialogTest, ListsInsertSortedAndSearchIgnoringCase) {
   Hwnd dlg = load_dialog(HWND_DESKTOP, kNoWindow, def_dlg_proc, DLG_DESTINATION);
   for (const char* item : {"~  10 KB", "/media/usb  5 KB", "/  20 KB"}) {
@@ -231,6 +245,7 @@ TEST_F(DialogTest, AnotherThreadChangesTheModelAndTheMainThreadSeesIt) {
     wake_all_queues();
   });
   // The main thread reads while the worker writes: every text it sees is whole.
+  int status_changes = screen_.changes_reported(window_from_id(dlg, 406));
   pump_until([&] {
     std::string target = dlg_item_text(dlg, 413);
     EXPECT_TRUE(target.empty() || target.rfind(".\\FILE", 0) == 0) << target;
@@ -239,6 +254,8 @@ TEST_F(DialogTest, AnotherThreadChangesTheModelAndTheMainThreadSeesIt) {
   worker.join();
   EXPECT_EQ(dlg_item_text(dlg, 406), "Unpacking");
   EXPECT_EQ(dlg_item_text(dlg, 413), ".\\FILE199");
+  // The renderer heard of the worker's change on the main thread.
+  EXPECT_GT(screen_.changes_reported(window_from_id(dlg, 406)), status_changes);
   EXPECT_FALSE(is_window_enabled(window_from_id(dlg, DID_CANCEL)));
   EXPECT_FALSE(user_press_button(dlg, DID_CANCEL));
 }
