@@ -56,6 +56,8 @@ struct DeliverySettings {
   bool remove_only = false;
   // The user profile that holds the destination records.
   ProfileFile profile;
+  // The home directory, below which the default destination lies.
+  std::string home;
 };
 
 // The setup program the terminal hands over to once our screen is gone.
@@ -92,6 +94,9 @@ struct DeliveryState {
   DestinationRequest destination_request;
   std::string destination_path;      // the directory the destination dialog accepted
   bool product_record_read = false;  // step 1000 got a product record
+  // An unattended run could not use its target directory; the destination
+  // dialog was then closed for it, which is a failure, not a cancel.
+  bool destination_refused = false;
 
   // --- shared with the worker thread and the progress dialog ---
   ProgressState progress;

@@ -6,6 +6,7 @@
 
 #include "shell/command_line.h"
 #include "shell/inspect.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -42,8 +43,5 @@ int main(int argc, char** argv) {
     case CommandAction::kDeliver:
       break;
   }
-  std::fprintf(stderr,
-               "kavel: the interactive delivery is not available yet; "
-               "use --check, --list or --info\n");
-  return 2;
+  return run_program(line);
 }

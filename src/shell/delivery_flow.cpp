@@ -1,0 +1,223 @@
+// The delivery flow's steps. See delivery_flow.h.
+#include "shell/delivery_flow.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "container/product_record.h"
+#include "dialogs/about_box.h"
+#include "dialogs/destination_dialog.h"
+#include "dialogs/progress_dialog.h"
+#include "dialogs/validation_box.h"
+#include "platform/dialog.h"
+#include "platform/msgbox.h"
+#include "platform/profile.h"
+#include "platform/window.h"
+#include "resources/strings.h"
+#include "shell/delivery_state.h"
+#include "shell/message_boxes.h"
+#include "shell/setup_launcher.h"
+#include "shell/worker.h"
+
+namespace kavel {
+
+namespace {
+
+enum : uint32_t {
+  kInternalErrorMessage = 911,
+  kCorruptedMessage = 912,
+  kSetupNotRunMessage = 920,
+  kDestinationTitleString = 933,
+  kDestinationInstructionsString = 934,
+  kNotUnpackedMessage = 935,
+  kRemoveEarlierMessage = 950,
+  kRemovedMessage = 951,
+  kReminderMessage = 952,
+};
+
+const char* product_description(const DeliveryState& state) {
+  return state.container.product_description;
+}
+
+// The product run's section count and size, from the locator record.
+uint16_t section_count(const DeliveryState& state) { return product_run_count(state.container); }
+
+void open_progress(DeliveryState& state, uint32_t completion_command) {
+  state.progress.completion_command = completion_command;
+  open_progress_dialog(state);
+  state.progress.dialog_present = state.progress_dialog.load() != kNoWindow;
+}
+
+// Step 1000: the packed file proves itself intact and names its product.
+void start_delivery(DeliveryState& state) {
+  // The cyan background shows at once, before the validation keeps us busy.
+  show_window(state.frame, false);
+  set_window_pos(state.frame, 0, 0, 0, 0, SWP_MAXIMIZE);
+  show_window(state.frame, true);
+  send_msg(state.client, WM_PAINT, 0, 0);
+
+  open_validation_box(state);
+  state.container.progress_callback = [&state](int32_t done, int32_t total) {
+    report_validation_progress(state, done, total);
+  };
+  const ResultCode result = read_product_record(state.container, state.packed_file_path.c_str());
+  state.container.progress_callback = nullptr;
+  if (state.validation_box != kNoWindow) dismiss_dialog(state.validation_box, 1);
+
+  if (result == kSuccess || result == kNoProductRecord) {
+    state.product_record_read = result == kSuccess;
+    post_msg(state.client, WM_COMMAND, CMD_CHOOSE_DESTINATION, 0);
+  } else if (result == kCorrupted) {
+    show_string_s(state.client, kCorruptedMessage, "", MB_OK | MB_ERROR);
+    end_delivery(state, kExitPackedFileBad);
+  } else {
+    const std::string code = std::to_string(result);
+    show_string_s(state.client, kInternalErrorMessage, code.c_str(), MB_OK | MB_INFORMATION);
+    end_delivery(state, kExitPackedFileBad);
+  }
+}
+
+// The second-run check: an earlier delivery of this product is offered for
+// removal. Its record goes at once, whatever the answer. True when the user
+// chose the removal.
+bool offer_removal(DeliveryState& state) {
+  const std::string key = destination_record_key(state.packed_file_path);
+  const char* app = state.container.product_id;
+  const std::optional<std::string> previous = read_profile_value(state.settings.profile, app, key.c_str());
+  if (!previous || previous->empty()) return false;
+  write_profile_string(state.settings.profile, app, key.c_str(), nullptr);
+  state.previous_destination = *previous;
+  if (show_string_ss(state.client, kRemoveEarlierMessage, product_description(state), previous->c_str(),
+                     MB_YESNO | MB_QUERY) == MBID_YES) {
+    state.closing_message_id = kRemovedMessage;
+    post_msg(state.client, WM_COMMAND, CMD_REMOVE_PREVIOUS, 0);
+    return true;
+  }
+  state.previous_destination.clear();
+  return false;
+}
+
+// Step 1002.
+void choose_destination(DeliveryState& state) {
+  if (state.product_record_read && offer_removal(state)) return;
+  if (state.settings.remove_only) {
+    std::fprintf(stderr, "kavel: no earlier delivery of %s is recorded; nothing was removed\n",
+                 product_description(state));
+    end_delivery(state, kExitCancelled);
+    return;
+  }
+  DestinationRequest& request = state.destination_request;
+  request.title = load_string(kDestinationTitleString);
+  request.instructions = load_string(kDestinationInstructionsString);
+  request.initial_path = state.destination_directory;
+  request.required_size = required_destination_size(product_run_size(state.container));
+  request.reply_command = CMD_DESTINATION_CHOSEN;
+  open_destination_dialog(state);
+}
+
+// Step 1003.
+void destination_chosen(DeliveryState& state, MParam accepted) {
+  if (accepted == 0) {
+    show_string_s(state.client, kNotUnpackedMessage, product_description(state), MB_OK | MB_INFORMATION);
+    end_delivery(state, state.destination_refused ? kExitUnpackFailed : kExitCancelled);
+    return;
+  }
+  state.destination_directory = state.destination_path;
+  open_progress(state, CMD_UNPACK_DONE);
+  post_to_worker(state, WM_UNPACK_REQUEST, 0, 0);
+}
+
+// Step 1004: the destination is recorded, the user reminded, and the
+// product's setup program started.
+void unpack_done(DeliveryState& state, MParam unpacked) {
+  if (unpacked == 0) {
+    end_delivery(state, kExitUnpackFailed);
+    return;
+  }
+  if (state.no_execute) {
+    end_delivery(state, kExitDone);
+    return;
+  }
+  if (section_count(state) != 0) {
+    show_string_ss(state.client, kReminderMessage, state.destination_directory.c_str(), product_description(state),
+                   MB_OK | MB_INFORMATION);
+    // Without a product record no later run could find the record, so none
+    // is written. A failed write only means the next run offers no removal.
+    if (state.product_record_read) {
+      const std::string key = destination_record_key(state.packed_file_path);
+      write_profile_string(state.settings.profile, state.container.product_id, key.c_str(),
+                           state.destination_directory.c_str());
+    }
+  }
+  SetupProgram setup;
+  const ResultCode result = find_setup_program(state.container, state.packed_file_path.c_str(), setup);
+  int status = kExitDone;
+  if (result == kSuccess) {
+    if (start_setup_program(state, state.client, setup) != 0) status = kExitStartFailed;
+  } else if (result != kNoSetupProgram) {
+    show_string_d(state.client, kSetupNotRunMessage, result, MB_OK | MB_ERROR);
+    status = kExitStartFailed;
+  }
+  end_delivery(state, status);
+}
+
+// Step 1007: a removal has ended.
+void removal_done(DeliveryState& state) {
+  if (section_count(state) != 0) {
+    show_string_s(state.client, state.closing_message_id, product_description(state), MB_OK | MB_INFORMATION);
+  }
+  // Removing an earlier delivery was what the user asked for; the rollback
+  // of a cancelled unpacking was not.
+  end_delivery(state, state.closing_message_id == kRemovedMessage ? kExitDone : kExitCancelled);
+}
+
+// Step 1009.
+void remove_previous(DeliveryState& state) {
+  open_progress(state, CMD_REMOVAL_DONE);
+  post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
+}
+
+}  // namespace
+
+void run_flow_command(DeliveryState& state, uint16_t command, MParam mp2) {
+  switch (command) {
+    case CMD_START_DELIVERY:
+      start_delivery(state);
+      break;
+    case CMD_CHOOSE_DESTINATION:
+      choose_destination(state);
+      break;
+    case CMD_DESTINATION_CHOSEN:
+      destination_chosen(state, mp2);
+      break;
+    case CMD_UNPACK_DONE:
+      unpack_done(state, mp2);
+      break;
+    case CMD_REMOVAL_DONE:
+      removal_done(state);
+      break;
+    case CMD_REMOVE_PREVIOUS:
+      remove_previous(state);
+      break;
+    default:
+      break;  // F3 (261) and every other command do nothing
+  }
+}
+
+void end_delivery(DeliveryState& state, int exit_status) {
+  state.exit_status = exit_status;
+  state.ended = true;
+  post_msg(state.client, WM_QUIT, exit_status, 0);
+}
+
+std::string destination_record_key(const std::string& packed_file_path) {
+  std::string key = packed_file_path.substr(packed_file_path.find_last_of('/') + 1);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+uint64_t required_destination_size(uint32_t run_size) {
+  return static_cast<uint64_t>(run_size) * 120 / 100;
+}
+
+}  // namespace kavel

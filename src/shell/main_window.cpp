@@ -1,0 +1,89 @@
+// The main window. See main_window.h.
+#include "shell/main_window.h"
+
+#include "dialogs/about_box.h"
+#include "platform/accelerator.h"
+#include "platform/menu.h"
+#include "platform/msgbox.h"
+#include "platform/paint.h"
+#include "platform/window.h"
+#include "resources/strings.h"
+#include "shell/delivery_flow.h"
+#include "shell/delivery_state.h"
+#include "shell/message_boxes.h"
+#include "shell/worker.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr uint32_t kTitleString = 901;
+constexpr uint32_t kInitializationFailed = 928;
+constexpr uint32_t kQuitQuestion = 953;
+constexpr uint16_t kMainWindowId = 1;
+
+void paint_background(Hwnd hwnd) {
+  PaintSurface surface = begin_paint(hwnd);
+  surface.fill_rect(query_window_rect(hwnd), CLR_CYAN);
+}
+
+// Asks before the program ends, unless the close came with 0xABCD.
+MResult close_main_window(DeliveryState& state, Hwnd hwnd, MParam mp1, MParam mp2) {
+  if (mp1 != kCloseWithoutAsking) {
+    if (show_string(state.frame, kQuitQuestion, MB_YESNO | MB_QUERY) == MBID_NO) return 0;
+    if (!state.ended) state.exit_status = kExitCancelled;
+  }
+  state.ended = true;
+  return def_window_proc(hwnd, WM_CLOSE, mp1, mp2);
+}
+
+}  // namespace
+
+Hwnd create_main_window(DeliveryState& state) {
+  char title[100];
+  load_string(kTitleString, title, sizeof title);
+  Hwnd client = kNoWindow;
+  const Hwnd frame = create_std_window(
+      HWND_DESKTOP, WS_VISIBLE | WS_MAXIMIZED, FCF_STANDARD,
+      [&state](Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
+        return main_window_proc(state, hwnd, msg, mp1, mp2);
+      },
+      title, kMainWindowId, &client);
+  if (frame == kNoWindow) return kNoWindow;
+  MenuItem about;
+  about.id = CMD_ABOUT;
+  about.text = "~About";
+  insert_menu_item(window_from_id(frame, FID_MENU), about);
+  set_accelerator_table(frame, {{"F3", CMD_KEY_F3}});
+  state.frame = frame;
+  state.client = client;
+  return frame;
+}
+
+MResult main_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
+  switch (msg) {
+    case WM_PAINT:
+      paint_background(hwnd);
+      return 0;
+    case WM_COMMAND:
+      if (short1_from_mp(mp1) == CMD_ABOUT) {
+        open_about_box(state);
+      } else {
+        run_flow_command(state, short1_from_mp(mp1), mp2);
+      }
+      return 0;
+    case WM_INITMENU:
+      return 0;
+    case WM_WORKER_FAILED:
+      show_alert(HWND_DESKTOP, kInitializationFailed, MB_OK | MB_ERROR, true);
+      state.exit_status = kExitStartFailed;
+      post_msg(hwnd, WM_CLOSE, kCloseWithoutAsking, 0);
+      return 0;
+    case WM_CLOSE:
+      return close_main_window(state, hwnd, mp1, mp2);
+    default:
+      return def_window_proc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace kavel

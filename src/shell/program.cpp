@@ -1,0 +1,57 @@
+// Choosing how the delivery runs. See program.h.
+#include "shell/program.h"
+
+#include <cstdio>
+
+#include "platform/volumes.h"
+#include "shell/delivery_state.h"
+#include "shell/start_up.h"
+#include "shell/unattended.h"
+#include "ui/headless_renderer.h"
+
+namespace kavel {
+
+namespace {
+
+void fill_common(DeliveryState& state, const CommandLine& line) {
+  state.no_execute = line.no_setup;
+  state.packed_file_path = query_program_path();
+  state.settings.profile = user_profile();
+  state.settings.home = system_volume_sources().home;
+}
+
+int run_unattended(const CommandLine& line) {
+  DeliveryState state;
+  fill_common(state, line);
+  state.settings.session_mode = SessionMode::kHeadless;
+  // Nothing draws on our standard output here, so the file names go there.
+  state.settings.announce = line.quiet ? nullptr : stdout;
+  state.settings.remove_only = line.remove;
+  UnattendedRun run;
+  run.remove = line.remove;
+  run.target = absolute_target(line.target);
+  run.quiet = line.quiet;
+  HeadlessRenderer user;
+  script_unattended_user(user, state, run);
+  const int status = run_delivery(state, &user);
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace
+
+int run_program(const CommandLine& line) {
+  if (line.has_target || line.remove) return run_unattended(line);
+  if (line.ui == UiChoice::kHeadless) {
+    std::fprintf(stderr,
+                 "kavel: --ui=headless asks nobody; give --target DIR to unpack unattended, "
+                 "or --remove to remove an earlier delivery\n");
+    return kExitUsage;
+  }
+  std::fprintf(stderr,
+               "kavel: this delivery asks where to unpack and needs a terminal or a display.\n"
+               "Run it in a terminal, or unattended with --target DIR.\n");
+  return kExitUsage;
+}
+
+}  // namespace kavel

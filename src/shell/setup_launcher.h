@@ -1,0 +1,44 @@
+// Starting the product's setup program once the product is unpacked. The
+// setup program's name, from the packed file, names a file below the
+// destination directory; a name that would lead out of it (absolute, or
+// with a ".." component) is refused like a missing program. A name ending in
+// ".sh", ".cmd" or ".bat" runs under /bin/sh, anything else is executed
+// directly; the arguments text is split into words as a shell would split
+// it and is never run as shell code. The program starts in its own
+// directory, inherits our environment and is never waited for. In a
+// terminal it takes the terminal over once our own screen is gone.
+#pragma once
+
+#include <string>
+
+#include "container/product_record.h"
+#include "platform/message.h"
+
+namespace kavel {
+
+struct DeliveryState;
+
+// Return codes of the lookup, as the user sees them in message 920.
+enum : int {
+  kSetupFileNotFound = 2,  // no such file, or a name that leaves the destination
+  kSetupPathNotFound = 3,  // a directory on the way is missing
+  kSetupAccessDenied = 5,
+};
+
+// Finds the setup program `name` below `destination`. On success (0) gives
+// its full name and the directory it is started in; otherwise a code of the
+// list above, or the errno of the failing query.
+int locate_setup_program(const std::string& destination, const std::string& name,
+                         std::string& full_name, std::string& start_directory);
+
+// Starts the setup program, reporting every failure itself in a message box
+// owned by `owner` (920 when it cannot be found). In a terminal the start is
+// left in state.pending_setup for the program's very last step. Returns 0
+// when the program was started (or handed to the terminal), else the code of
+// the failure.
+int start_setup_program(DeliveryState& state, Hwnd owner, const SetupProgram& setup);
+
+// The text shown when the setup program was found but could not be started.
+std::string setup_start_failure_text(int error, const std::string& program);
+
+}  // namespace kavel

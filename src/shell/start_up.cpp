@@ -1,0 +1,96 @@
+// Start-up, the main loop and shutdown. See start_up.h.
+#include "shell/start_up.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/msgbox.h"
+#include "platform/window.h"
+#include "resources/strings.h"
+#include "shell/current_directory.h"
+#include "shell/delivery_flow.h"
+#include "shell/delivery_state.h"
+#include "shell/main_window.h"
+#include "shell/message_boxes.h"
+#include "shell/worker.h"
+#include "ui/renderer.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr uint32_t kClassNameString = 900;
+constexpr uint32_t kCaptionString = 901;
+constexpr uint32_t kInitializationFailed = 928;
+constexpr uint32_t kMainWindowFailed = 929;
+
+void alert(uint32_t id) { show_alert(HWND_DESKTOP, id, MB_OK | MB_ERROR, true); }
+
+// Dialogs go before the worker stops, so that nothing it still sends them
+// waits for a window that is about to go.
+void shut_down(DeliveryState& state) {
+  destroy_window(state.progress_dialog.load());
+  state.progress_dialog = kNoWindow;
+  state.progress.dialog_present = false;
+  destroy_window(state.destination_dialog);
+  destroy_window(state.about_box);
+  stop_worker(state);
+  if (state.current_directory_saved) set_current_directory(state.saved_current_directory.c_str());
+}
+
+}  // namespace
+
+std::string query_program_path() {
+  char path[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) {
+    std::printf("Cannot find the program file, rc = %d\n", errno);
+    return "";
+  }
+  return std::string(path, static_cast<size_t>(length));
+}
+
+std::string default_destination(const std::string& home, const std::string& packed_file_path) {
+  std::string name = packed_file_path.substr(packed_file_path.find_last_of('/') + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  if (home.empty()) return name;
+  return home.back() == '/' ? home + name : home + "/" + name;
+}
+
+bool init_application(DeliveryState& state) {
+  char class_name[20];
+  char caption[50];
+  if (load_string(kClassNameString, class_name, sizeof class_name) == 0 ||
+      load_string(kCaptionString, caption, sizeof caption) == 0) {
+    return false;
+  }
+  if (!start_worker(state)) return false;
+  state.destination_directory = default_destination(state.settings.home, state.packed_file_path);
+  return true;
+}
+
+int run_delivery(DeliveryState& state, Renderer* renderer) {
+  WindowSystem windows(renderer);
+  if (!init_application(state)) {
+    alert(kInitializationFailed);
+    stop_worker(state);
+    return kExitStartFailed;
+  }
+  if (create_main_window(state) == kNoWindow) {
+    alert(kMainWindowFailed);
+    stop_worker(state);
+    return kExitStartFailed;
+  }
+  state.current_directory_saved = save_current_directory(state.saved_current_directory) == kSuccess;
+  post_msg(state.client, WM_COMMAND, CMD_START_DELIVERY, 0);
+  Msg msg;
+  while (get_msg(&msg)) dispatch_msg(msg);
+  shut_down(state);
+  return state.exit_status;
+}
+
+}  // namespace kavel

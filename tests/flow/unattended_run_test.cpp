@@ -1,0 +1,128 @@
+// The real packed file run unattended from the command line: --target DIR
+// and --remove through a whole delivery and back, with what they print and
+// the exit status each ending gives.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "flow_fixture.h"
+#include "support/section_writer.h"
+
+namespace kavel::test {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class UnattendedRunTest : public ::testing::Test {
+ protected:
+  UnattendedRunTest() {
+    std::filesystem::create_directories(dir_.path + "/home/Downloads");
+    std::filesystem::create_directories(dir_.path + "/tree/docs");
+    std::ofstream(dir_.path + "/tree/README.TXT") << "read me\n";
+    std::ofstream(dir_.path + "/tree/docs/guide.txt") << std::string(5000, 'g');
+    std::ofstream(dir_.path + "/tree/setup.sh") << "echo \"$@\" > \"$HOME/setup-ran\"\n";
+    const std::string pack = std::string(KAVEL_PACK_BIN) + " --quiet --id ORCHARD --description 'Orchard Notes'" +
+                             " --setup setup.sh --setup-args 'a b' " + dir_.path + "/tree " + packed_;
+    EXPECT_EQ(std::system(pack.c_str()), 0);
+  }
+
+  // Runs the packed file with `arguments` (shell words) in an isolated home.
+  Outcome run(const std::string& arguments, const std::string& packed = "") {
+    const std::string out = dir_.path + "/out.txt";
+    const std::string err = dir_.path + "/err.txt";
+    const std::string command = "cd " + dir_.path + " && HOME=" + home_ + " XDG_CONFIG_HOME=" + dir_.path +
+                                "/config " + (packed.empty() ? packed_ : packed) + " " + arguments +
+                                " </dev/null >" + out + " 2>" + err;
+    Outcome outcome;
+    const int raw = std::system(command.c_str());
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = file_text(out);
+    outcome.err = file_text(err);
+    return outcome;
+  }
+
+  ScratchDirectory dir_;
+  std::string home_ = dir_.path + "/home";
+  std::string packed_ = home_ + "/Downloads/pkg.run";
+  std::string target_ = dir_.path + "/dest";
+};
+
+TEST_F(UnattendedRunTest, DeliversAgainAndRemovesWithTheRightStatusEachTime) {
+  Outcome first = run("--target dest");
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(file_text(target_ + "/README.TXT"), "read me\n");
+  EXPECT_NE(first.out.find("Unpacking "), std::string::npos);
+  EXPECT_NE(first.err.find("Please confirm that you wish to create " + target_ + " directory.\n-> OK\n"),
+            std::string::npos)
+      << first.err;
+  EXPECT_NE(first.err.find("Congratulations!"), std::string::npos);
+  ASSERT_TRUE(wait_for_file(home_ + "/setup-ran"));
+  EXPECT_EQ(file_text(home_ + "/setup-ran"), "a b\n");
+
+  Outcome again = run("--target " + target_);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("Would you like to delete the unpacked temporary files and exit?\n-> No\n"),
+            std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("already exists"), std::string::npos);
+
+  Outcome removed = run("--remove");
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_NE(removed.err.find("Unpacked files have been removed."), std::string::npos);
+  EXPECT_FALSE(path_exists(target_));
+
+  Outcome nothing = run("--remove");
+  EXPECT_EQ(nothing.status, 5);
+  EXPECT_NE(nothing.err.find("no earlier delivery of Orchard Notes"), std::string::npos) << nothing.err;
+}
+
+TEST_F(UnattendedRunTest, EachEndingHasItsExitStatus) {
+  std::filesystem::create_directories(dir_.path + "/file-parent");
+  std::ofstream(dir_.path + "/plain-file") << "x";
+  const std::string corrupted = dir_.path + "/corrupted.run";
+  std::filesystem::copy_file(packed_, corrupted);
+  std::filesystem::permissions(corrupted, std::filesystem::perms::owner_all);
+  {
+    std::fstream file(corrupted, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(-1, std::ios::end);
+    file.put('\x7f');
+  }
+  const struct {
+    const char* arguments;
+    bool use_corrupted;
+    int status;
+    const char* in_err;
+  } cases[] = {
+      {"--target dest /NX", false, 0, "Congratulations!"},
+      {"--target plain-file/sub", false, 4, "Could not create"},
+      {"--target dest", true, 3, "The packed file is corrupted."},
+      {"--bogus", false, 2, "unknown option --bogus"},
+      {"", false, 2, "--target DIR"},
+      {"--ui=headless", false, 2, "--target DIR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Outcome outcome = run(c.arguments, c.use_corrupted ? corrupted : "");
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.in_err), std::string::npos) << outcome.err;
+  }
+  // /nx left no record: a removal finds nothing.
+  EXPECT_EQ(run("--remove").status, 5);
+  EXPECT_FALSE(path_exists(home_ + "/setup-ran"));
+}
+
+TEST_F(UnattendedRunTest, QuietPrintsNoFileNamesAndOnlyErrors) {
+  Outcome quiet = run("--target dest --quiet");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+}
+
+}  // namespace
+}  // namespace kavel::test
