@@ -17,8 +17,12 @@ namespace kavel::pack {
 namespace {
 
 // Enough finished pieces to keep every worker busy while the writer catches
-// up, few enough that memory stays at a few MiB per core.
-constexpr size_t kPiecesPerThread = 4;
+// up, few enough that memory stays at a few MiB per core. Beyond 16 cores
+// the writer, not the compression, sets the pace, so more threads would
+// only cost memory.
+constexpr size_t kPiecesPerThread = 2;
+constexpr size_t kSparePieces = 2;
+constexpr unsigned kMaxThreads = 16;
 
 class FileDescriptor {
  public:
@@ -85,8 +89,8 @@ MemberPipeline::MemberPipeline(const std::vector<SourceEntry>& entries, int leve
       jobs_.push_back(Job{&entry, offset, length, i + 1 == pieces, pieces == 1});
     }
   }
-  threads = std::max(1u, threads);
-  window_ = kPiecesPerThread * threads;
+  threads = std::clamp(threads, 1u, kMaxThreads);
+  window_ = kPiecesPerThread * threads + kSparePieces;
   slots_.resize(window_);
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }

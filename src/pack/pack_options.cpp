@@ -1,7 +1,6 @@
 // Parsing and checking the packer's command line (see pack_options.h).
 #include "pack/pack_options.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "container/format.h"

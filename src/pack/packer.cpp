@@ -6,7 +6,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <thread>
