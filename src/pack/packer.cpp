@@ -52,27 +52,11 @@ class PackWriter {
     if (!out_.create(options_.output, error)) return false;
     if (!append(stub.bytes.data(), stub.bytes.size(), error)) return false;
     run_start_ = out_.size();
-
-    uint64_t total_bytes = 0;
-    for (const SourceEntry& entry : entries) total_bytes += entry.size;
-    summary_.input_bytes = total_bytes;
-    PackProgress progress(show_progress, stderr, count_files(entries), total_bytes);
-    progress_ = &progress;
-    MemberPipeline pipeline(entries, options_.store ? 0 : options_.level, options_.follow_links,
-                            std::max(1u, std::thread::hardware_concurrency()));
-    pipeline_ = &pipeline;
-    for (const SourceEntry& entry : entries) {
-      const bool ok = entry.is_directory ? write_directory(entry, error) : write_member(entry, error);
-      if (!ok) return false;
-    }
-    const uint64_t run_size = out_.size() - run_start_;
-
-    fields_.file_length = 0;
+    if (!write_product_run(entries, show_progress, error)) return false;
     fields_.run_start = uint32_t(run_start_);
     fields_.run_count = uint16_t(entries.size());
-    fields_.run_size = uint32_t(run_size);
-    if (!write_product_record(id, description, error)) return false;
-    if (!write_setup_record(error)) return false;
+    fields_.run_size = uint32_t(out_.size() - run_start_);
+    if (!write_product_record(id, description, error) || !write_setup_record(error)) return false;
     fields_.file_length = uint32_t(out_.size());
     const Bytes locator = encode_locator(fields_);
     if (!out_.patch(stub.slot_offset, locator.data(), locator.size(), error)) return false;
@@ -82,6 +66,27 @@ class PackWriter {
   }
 
  private:
+  // A directory record or a member per entry, in the entries' order, while
+  // the pipeline reads and compresses the files ahead of the writing.
+  bool write_product_run(const std::vector<SourceEntry>& entries, bool show_progress,
+                         std::string& error) {
+    uint64_t total_bytes = 0;
+    for (const SourceEntry& entry : entries) total_bytes += entry.size;
+    summary_.input_bytes = total_bytes;
+    PackProgress progress(show_progress, stderr, count_files(entries), total_bytes);
+    MemberPipeline pipeline(entries, options_.store ? 0 : options_.level, options_.follow_links,
+                            std::max(1u, std::thread::hardware_concurrency()));
+    progress_ = &progress;
+    pipeline_ = &pipeline;
+    bool ok = true;
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+      ok = entries[i].is_directory ? write_directory(entries[i], error) : write_member(entries[i], error);
+    }
+    progress_ = nullptr;
+    pipeline_ = nullptr;
+    return ok;
+  }
+
   static uint64_t count_files(const std::vector<SourceEntry>& entries) {
     return uint64_t(std::count_if(entries.begin(), entries.end(),
                                   [](const SourceEntry& entry) { return !entry.is_directory; }));

@@ -142,19 +142,18 @@ TEST(BareDeliveryProgram, AnswersAsAnEmptyProduct) {
   EXPECT_NE(info.out.find("Setup program:    (none)"), std::string::npos) << info.out;
 }
 
-TEST(BareDeliveryProgram, UsageAndTheDeliveryStillToCome) {
+TEST(BareDeliveryProgram, HelpVersionAndUsage) {
   const CommandResult help = run_command({KAVEL_BIN, "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--check"), std::string::npos);
+  for (const char* option : {"--check", "--list", "--info", "--target", "--remove", "/nx"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
   EXPECT_EQ(run_command({KAVEL_BIN, "--version"}).out.rfind("kavel ", 0), 0u);
-  const CommandResult unknown = run_command({KAVEL_BIN, "--unpack-now"});
-  EXPECT_EQ(unknown.status, 2);
-  EXPECT_NE(unknown.err.find("usage:"), std::string::npos);
-  // Delivery options are accepted; the delivery itself says it is not there.
-  const CommandResult deliver = run_command({KAVEL_BIN, "/Nx", "--target", "/tmp/x", "--quiet"});
-  EXPECT_EQ(deliver.status, 2);
-  EXPECT_EQ(deliver.err.find("usage:"), std::string::npos) << deliver.err;
-  EXPECT_NE(deliver.err.find("not available"), std::string::npos) << deliver.err;
+  for (const char* bad : {"--unpack-now", "--ui=desktop", "--target"}) {
+    const CommandResult result = run_command({KAVEL_BIN, bad});
+    EXPECT_EQ(result.status, 2) << bad;
+    EXPECT_NE(result.err.find("usage:"), std::string::npos) << bad;
+  }
 }
 
 TEST(CommandLineParsing, OptionsAndTheirErrors) {
