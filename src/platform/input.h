@@ -45,6 +45,11 @@ bool user_choose_menu_item(Hwnd frame, uint16_t command);
 bool user_choose_system_menu_item(Hwnd frame, uint16_t command);
 // Answers open box `box` with one of its buttons.
 bool user_answer_message_box(uint32_t box, uint32_t result);
+// Enter in a box: its default button.
+bool user_enter_message_box(uint32_t box);
+// Escape in a box: Cancel when the box has it; nothing otherwise (a Yes/No
+// question must be answered).
+bool user_escape_message_box(uint32_t box);
 // The interrupt key (Ctrl-C in a terminal) while `window` (the dialog the
 // keyboard is in, or the main window) is active: WM_INTERRUPT to it. A
 // dialog that does not handle it passes it to its owner; a window that does

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/input.h"
 #include "platform/window.h"
 #include "platform/window_system_state.h"
 #include "ui/renderer.h"
@@ -154,6 +155,40 @@ bool user_answer_message_box(uint32_t box_number, uint32_t result) {
   }
   if (s->renderer != nullptr) s->renderer->message_box_closed(box_number, result);
   return true;
+}
+
+}  // namespace kavel
+
+namespace kavel {
+
+namespace {
+
+// A copy of an open box's view; false when no such box is open.
+bool find_open_box(uint32_t box_number, MessageBoxView* out) {
+  for (const MessageBoxView& view : open_message_boxes()) {
+    if (view.box == box_number) {
+      *out = view;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool user_enter_message_box(uint32_t box_number) {
+  MessageBoxView view;
+  return find_open_box(box_number, &view) &&
+         user_answer_message_box(box_number, view.default_button);
+}
+
+bool user_escape_message_box(uint32_t box_number) {
+  MessageBoxView view;
+  if (!find_open_box(box_number, &view)) return false;
+  if (std::find(view.buttons.begin(), view.buttons.end(), MBID_CANCEL) == view.buttons.end()) {
+    return false;
+  }
+  return user_answer_message_box(box_number, MBID_CANCEL);
 }
 
 }  // namespace kavel

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <future>
 
+#include "platform/msgbox.h"
 #include "platform/thread.h"
 #include "platform_fixture.h"
 
@@ -196,9 +197,13 @@ TEST_F(MessageQueueTest, ThreadWaitKeepsRunningWhatTheEndingThreadSends) {
   ASSERT_TRUE(worker.start([&] {
     MessageQueue queue;
     EXPECT_EQ(send_msg(hwnd, WM_PING, 0, 0), 1);
+    // Its last words are a box; the waiting main thread's screen shows it.
+    EXPECT_EQ(message_box(HWND_DESKTOP, HWND_DESKTOP, "done", nullptr, 51, MB_OK), MBID_OK);
   }));
   worker.wait();
   EXPECT_EQ(served.load(), 1);
+  ASSERT_EQ(screen_.boxes().size(), 1u);
+  EXPECT_EQ(screen_.boxes()[0].view.text, "done");
   EXPECT_FALSE(worker.running());
 }
 

@@ -84,6 +84,22 @@ TEST_F(MessageBoxTest, AnswersMustBeButtonsOfTheBox) {
   system_.set_renderer(&screen_);
 }
 
+TEST_F(MessageBoxTest, EnterAndEscapeInABox) {
+  screen_.set_answer_unmatched_boxes(false);
+  screen_.set_box_policy([](const MessageBoxView& box) -> std::optional<uint32_t> {
+    if ((box.style & MB_BUTTON_MASK) == MB_YESNO) {
+      EXPECT_FALSE(user_escape_message_box(box.box));  // a question needs an answer
+      EXPECT_TRUE(user_enter_message_box(box.box));
+    } else {
+      EXPECT_TRUE(user_escape_message_box(box.box));
+    }
+    return std::nullopt;
+  });
+  EXPECT_EQ(message_box(HWND_DESKTOP, HWND_DESKTOP, "q", nullptr, 51, MB_YESNO | MB_DEFBUTTON2),
+            MBID_NO);
+  EXPECT_EQ(message_box(HWND_DESKTOP, HWND_DESKTOP, "w", nullptr, 51, MB_OKCANCEL), MBID_CANCEL);
+}
+
 TEST_F(MessageBoxTest, TheOwnerTakesNoInputWhileItsBoxIsOpen) {
   MessageLog log;
   Hwnd dlg = load_dialog(HWND_DESKTOP, kNoWindow,
