@@ -114,6 +114,12 @@ TEST(PackLimits, UnreadableFileRefusedAndOldOutputKept) {
   chmod((dir / "tree/secret.txt").c_str(), 0644);
   const CommandResult result = run_pack({(dir / "tree").string(), (dir / "out/q.run").string()}, nobody);
   expect_refused(result, dir / "out", "q.run", {"p.run"});
+  // So is a directory that cannot be listed.
+  chmod((dir / "out").c_str(), 0777);
+  fs::create_directories(dir / "tree/private");
+  chmod((dir / "tree/private").c_str(), 0700);
+  expect_refused(run_pack({(dir / "tree").string(), (dir / "out/p.run").string()}, nobody),
+                 dir / "out", "private", {"p.run"});
 }
 
 TEST(PackLimits, FileOf4GiBRefused) {
