@@ -8,6 +8,7 @@
 #include "pack/pack_progress.h"
 #include "pack/packed_output.h"
 #include "pack/packer.h"
+#include "shell/inspect.h"
 
 int main(int argc, char** argv) {
   using namespace kavel::pack;
@@ -23,6 +24,13 @@ int main(int argc, char** argv) {
     case CommandLineOutcome::kUsageError:
       std::fprintf(stderr, "kavel-pack: %s\n%s\n", error.c_str(), pack_usage_line());
       return 2;
+    case CommandLineOutcome::kCheck:
+      return kavel::check_packed_file(options.inspected.c_str(), options.inspected.c_str(), stdout);
+    case CommandLineOutcome::kList:
+      return kavel::list_packed_file(options.inspected.c_str(), options.inspected.c_str(), stdout, stderr);
+    case CommandLineOutcome::kInfo:
+      return kavel::describe_packed_file(options.inspected.c_str(), options.inspected.c_str(), stdout,
+                                         stderr);
     case CommandLineOutcome::kPack:
       break;
   }

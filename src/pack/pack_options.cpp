@@ -70,6 +70,7 @@ const char* pack_usage_line() { return "usage: kavel-pack [options] SOURCE_DIR O
 
 const char* pack_help_text() {
   return "usage: kavel-pack [options] SOURCE_DIR OUTPUT\n"
+         "       kavel-pack --check | --list | --info PACKED\n"
          "\n"
          "Packs the directory tree SOURCE_DIR into OUTPUT, a packed file that delivers\n"
          "the product when it is run. The same tree always gives the same bytes.\n"
@@ -89,17 +90,22 @@ const char* pack_help_text() {
          "  --stub PATH         delivery program to build on (default: the kavel beside\n"
          "                      kavel-pack)\n"
          "  --quiet             no progress and no summary\n"
+         "  --check PACKED      prove a packed file intact (exit 0, or 3 when corrupted)\n"
+         "  --list PACKED       list a packed file's directories and files\n"
+         "  --info PACKED       show a packed file's product, setup program and digest\n"
          "  --help              show this help\n"
          "  --version           show the version\n"
          "\n"
          "SOURCE_DATE_EPOCH, when set, is the time of every file changed after it.\n"
-         "Exit status: 0 packed, 1 failed (nothing is left behind), 2 bad usage.\n";
+         "Exit status: 0 done, 1 packing failed (nothing is left behind), 2 bad usage,\n"
+         "3 the packed file checked, listed or shown is corrupted or unreadable.\n";
 }
 
 CommandLineOutcome parse_pack_options(int argc, const char* const* argv, PackOptions& options,
                                       std::string& error) {
   bool level_given = false;
   bool options_ended = false;
+  CommandLineOutcome inspection = CommandLineOutcome::kPack;
   std::string positional[2];
   int positional_count = 0;
 
@@ -122,6 +128,16 @@ CommandLineOutcome parse_pack_options(int argc, const char* const* argv, PackOpt
     if (argument == "--store") { options.store = true; continue; }
     if (argument == "--quiet") { options.quiet = true; continue; }
     if (argument == "--follow") { options.follow_links = true; continue; }
+    if (argument == "--check" || argument == "--list" || argument == "--info") {
+      if (inspection != CommandLineOutcome::kPack) {
+        error = "only one of --check, --list and --info may be given";
+        return CommandLineOutcome::kUsageError;
+      }
+      inspection = argument == "--check"  ? CommandLineOutcome::kCheck
+                   : argument == "--list" ? CommandLineOutcome::kList
+                                          : CommandLineOutcome::kInfo;
+      continue;
+    }
 
     // The options that take a value, as "--name VALUE" or "--name=VALUE".
     const size_t equals = argument.find('=');
@@ -157,6 +173,14 @@ CommandLineOutcome parse_pack_options(int argc, const char* const* argv, PackOpt
       error = "--id takes 1 to 8 characters, not 0";
       return CommandLineOutcome::kUsageError;
     }
+  }
+  if (inspection != CommandLineOutcome::kPack) {
+    if (positional_count != 1) {
+      error = "--check, --list and --info take one packed file";
+      return CommandLineOutcome::kUsageError;
+    }
+    options.inspected = positional[0];
+    return inspection;
   }
   if (positional_count < 2) {
     error = positional_count == 0 ? "SOURCE_DIR and OUTPUT are missing" : "OUTPUT is missing";

@@ -7,6 +7,7 @@
 namespace kavel::pack {
 
 struct PackOptions {
+  std::string inspected;       // the packed file of --check, --list or --info
   std::string source_dir;
   std::string output;
   std::string stub_path;       // empty: the kavel beside kavel-pack
@@ -20,7 +21,15 @@ struct PackOptions {
   bool follow_links = false;
 };
 
-enum class CommandLineOutcome { kPack, kShowHelp, kShowVersion, kUsageError };
+enum class CommandLineOutcome {
+  kPack,
+  kCheck,  // --check PACKED: prove a packed file intact
+  kList,   // --list PACKED: list what it holds
+  kInfo,   // --info PACKED: say what it is
+  kShowHelp,
+  kShowVersion,
+  kUsageError,
+};
 
 // Reads the arguments (argv[1] on) into `options`. On kUsageError `error`
 // says what is wrong in one sentence.

@@ -47,9 +47,9 @@ std::string describe_open_failure(ResultCode result, const Container& c) {
     case kCannotOpenPackedFile:
       return std::string("cannot be read: ") + std::strerror(errno);
     case kNoLocatorRecord:
-      return "is not a packed file (it has no locator record)";
+      return "not a packed file (it has no locator record)";
     case kVersionTooNew:
-      return "was packed in format version " +
+      return "packed in format version " +
              std::to_string(fmt::get_i16(c.locator + fmt::locator::kVersion)) +
              ", newer than this program reads";
     case kNoTransferBuffer:
@@ -253,11 +253,11 @@ int check_packed_file(const char* path, const char* name, std::FILE* out) {
   return kExitInspected;
 }
 
-int list_packed_file(const char* path, std::FILE* out, std::FILE* err) {
+int list_packed_file(const char* path, const char* name, std::FILE* out, std::FILE* err) {
   Container c;
   const ResultCode opened = open_packed_file(c, path);
   if (opened != kSuccess) {
-    std::fprintf(err, "kavel: the packed file %s\n", describe_open_failure(opened, c).c_str());
+    std::fprintf(err, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
     return kExitDamaged;
   }
   Listing listing;
@@ -277,7 +277,7 @@ int list_packed_file(const char* path, std::FILE* out, std::FILE* err) {
                static_cast<unsigned long long>(listing.files),
                static_cast<unsigned long long>(listing.directories));
   if (!complete) {
-    std::fprintf(err, "kavel: the packed file is damaged: %s\n", error.c_str());
+    std::fprintf(err, "%s: damaged: %s\n", name, error.c_str());
     return kExitDamaged;
   }
   return kExitInspected;
@@ -287,7 +287,7 @@ int describe_packed_file(const char* path, const char* name, std::FILE* out, std
   Container c;
   const ResultCode opened = open_packed_file(c, path);
   if (opened != kSuccess) {
-    std::fprintf(err, "kavel: %s %s\n", name, describe_open_failure(opened, c).c_str());
+    std::fprintf(err, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
     return kExitDamaged;
   }
   std::string id;
@@ -296,12 +296,12 @@ int describe_packed_file(const char* path, const char* name, std::FILE* out, std
   SetupProgram setup;
   std::string error;
   if (!read_product_texts(c, id, description, error) || !read_listing(c, listing, error)) {
-    std::fprintf(err, "kavel: %s is damaged: %s\n", name, error.c_str());
+    std::fprintf(err, "%s: damaged: %s\n", name, error.c_str());
     return kExitDamaged;
   }
   const ResultCode setup_result = find_setup_program(c, path, setup);
   if (setup_result != kSuccess && setup_result != kNoSetupProgram) {
-    std::fprintf(err, "kavel: %s is damaged: its setup-program record cannot be read (result code %d)\n",
+    std::fprintf(err, "%s: damaged: its setup-program record cannot be read (result code %d)\n",
                  name, int(setup_result));
     return kExitDamaged;
   }

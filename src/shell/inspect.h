@@ -19,9 +19,9 @@ int check_packed_file(const char* path, const char* name, std::FILE* out);
 
 // Prints the product's directories and files with their sizes, storage
 // method and date, a header line first and a total line last. Does not
-// validate the digest. Returns 0, or 3 (with a message on `err`) when the
-// packed data cannot be walked.
-int list_packed_file(const char* path, std::FILE* out, std::FILE* err);
+// validate the digest. Returns 0, or 3 (with a message naming `name` on
+// `err`) when the packed data cannot be walked.
+int list_packed_file(const char* path, const char* name, std::FILE* out, std::FILE* err);
 
 // Prints the format version, product id and description, setup program and
 // arguments, product size and stored digest. Returns 0 or 3 (message on `err`).

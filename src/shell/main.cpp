@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     case CommandAction::kCheck:
       return check_packed_file(kOwnFile, own_file_name().c_str(), stdout);
     case CommandAction::kList:
-      return list_packed_file(kOwnFile, stdout, stderr);
+      return list_packed_file(kOwnFile, own_file_name().c_str(), stdout, stderr);
     case CommandAction::kInfo:
       return describe_packed_file(kOwnFile, own_file_name().c_str(), stdout, stderr);
     case CommandAction::kDeliver:

@@ -129,6 +129,25 @@ TEST_F(PackedFileAnswers, InfoDescribesTheProduct) {
   }
 }
 
+// The packer answers the same questions about a packed file it is given,
+// without running it.
+TEST_F(PackedFileAnswers, PackerChecksListsAndDescribesToo) {
+  const CommandResult check = run_pack({"--check", packed_.string()});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, run_command({packed_.string(), "--check"}).out);
+  EXPECT_EQ(run_pack({"--list", packed_.string()}).out, run_command({packed_.string(), "--list"}).out);
+  EXPECT_EQ(run_pack({"--info", packed_.string()}).out, run_command({packed_.string(), "--info"}).out);
+  const CommandResult damaged = run_pack({"--check", damaged_copy(read_file(packed_).size() - 1, "?").string()});
+  EXPECT_EQ(damaged.status, 3);
+  write_file(dir_ / "plain.txt", "not a packed file at all");
+  for (const char* option : {"--check", "--list", "--info"}) {
+    const CommandResult plain = run_pack({option, (dir_ / "plain.txt").string()});
+    EXPECT_EQ(plain.status, 3) << option;
+    EXPECT_NE((plain.out + plain.err).find("plain.txt: not a packed file"), std::string::npos)
+        << option << ": " << plain.out << plain.err;
+  }
+}
+
 TEST(BareDeliveryProgram, AnswersAsAnEmptyProduct) {
   const CommandResult check = run_command({KAVEL_BIN, "--check"});
   EXPECT_EQ(check.status, 0);

@@ -29,6 +29,9 @@ TEST(PackOptions, BadUsageExitsTwoAndCreatesNothing) {
       {"--setup-args", "-x", tree, out},
       {"--setup", std::string(260, 's'), tree, out},
       {tree, out, "--id"},
+      {"--check"},
+      {"--list", out, tree},
+      {"--check", "--info", out},
   };
   for (const auto& arguments : cases) {
     const CommandResult result = run_pack(arguments);
