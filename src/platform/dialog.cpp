@@ -186,6 +186,17 @@ MResult def_dlg_proc(Hwnd dlg, uint32_t msg, MParam mp1, MParam mp2) {
     case WM_CLOSE:
       post_msg(dlg, WM_COMMAND, DID_CANCEL, CMDSRC_OTHER);
       return 0;
+    case WM_INTERRUPT: {
+      // An interrupt concerns the program, not one dialog: the owner (in the
+      // end the main window) decides, unless the dialog handled it itself.
+      Hwnd owner = query_window(dlg, QW_OWNER);
+      if (owner != kNoWindow && owner != HWND_DESKTOP && is_window(owner)) {
+        post_msg(owner, WM_INTERRUPT, mp1, mp2);
+      } else {
+        post_msg(dlg, WM_CLOSE, 0, 0);
+      }
+      return 0;
+    }
     case WM_COMMAND:
     case WM_INITDLG:
       return 0;

@@ -34,6 +34,7 @@ enum : uint32_t {
   WM_INITDLG = 10,    // sent by load_dialog before the dialog shows; mp2: the create data
   WM_INITMENU = 11,   // posted to a frame's client before a menu command the user picked
   WM_HELP = 12,       // a help button was pressed; mp1: low half its id
+  WM_INTERRUPT = 13,  // the user pressed the interrupt key (Ctrl-C in a terminal)
   WM_USER = 0x1000,   // the program's own messages start here
 };
 

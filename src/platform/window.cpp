@@ -10,6 +10,7 @@
 #include "platform/menu.h"
 #include "platform/window_system_state.h"
 #include "platform/window_view.h"
+#include "ui/renderer.h"
 
 namespace kavel {
 
@@ -42,7 +43,8 @@ std::string shown_text(const Window& window) {
 // A frame passes closing and commands on to its client.
 MResult frame_proc(Hwnd frame, uint32_t msg, MParam mp1, MParam mp2) {
   Hwnd client = window_from_id(frame, FID_CLIENT);
-  if (client != kNoWindow && (msg == WM_CLOSE || msg == WM_COMMAND || msg == WM_INITMENU)) {
+  if (client != kNoWindow &&
+      (msg == WM_CLOSE || msg == WM_COMMAND || msg == WM_INITMENU || msg == WM_INTERRUPT)) {
     return send_msg(client, msg, mp1, mp2);
   }
   return def_window_proc(frame, msg, mp1, mp2);
@@ -205,6 +207,11 @@ MResult def_window_proc(Hwnd hwnd, uint32_t msg, MParam mp1, MParam) {
       return 0;
     case WM_SYSCOMMAND:
       if (short1_from_mp(mp1) == SC_CLOSE) post_msg(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_INTERRUPT:
+      // Unless the window makes it mean something else, an interrupt asks
+      // the window to close, as the system menu's Close would.
+      post_msg(hwnd, WM_CLOSE, 0, 0);
       return 0;
     case WM_PAINT: {
       State* s = state();
@@ -436,6 +443,50 @@ bool invalidate_window(Hwnd hwnd) {
   window->needs_paint = window->proc != nullptr;
   if (window->queue != nullptr) window->queue->wake();
   return true;
+}
+
+void desktop_resized() {
+  State* s = state();
+  if (s == nullptr || !s->on_main_thread()) return;
+  Renderer* renderer;
+  {
+    std::lock_guard lock(s->mutex);
+    renderer = s->renderer;
+  }
+  if (renderer == nullptr) return;
+  // The renderer is asked outside the lock: it may read the model meanwhile.
+  Size size = renderer->desktop_size();
+  Size border = renderer->border_size();
+  std::lock_guard lock(s->mutex);
+  Size old = s->desktop;
+  s->desktop = size;
+  s->border = border;
+  for (Hwnd hwnd : s->top_level) {
+    Window* window = s->find(hwnd);
+    if (window == nullptr) continue;
+    if (window->maximized) {
+      window->pos.x = window->pos.y = 0;
+      window->pos.cx = size.cx;
+      window->pos.cy = size.cy;
+      for (Hwnd child : window->children) {
+        Window* client = s->find(child);
+        if (client != nullptr && client->kind == WindowKind::Client) {
+          client->pos.cx = size.cx;
+          client->pos.cy = size.cy;
+        }
+      }
+    } else {
+      window->pos.x += size.cx / 2 - old.cx / 2;
+      window->pos.y += size.cy / 2 - old.cy / 2;
+    }
+    s->mark_dirty(hwnd);
+  }
+  for (auto& [hwnd, window] : s->windows) {
+    if (window->pos.visible && window->proc != nullptr) {
+      window->needs_paint = true;
+      if (window->queue != nullptr) window->queue->wake();
+    }
+  }
 }
 
 bool describe_window(Hwnd hwnd, WindowView* out) {

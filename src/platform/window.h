@@ -276,4 +276,11 @@ bool run_until(const std::function<bool()>& done);
 // Wakes every queue so it re-reads the clock; a manual clock calls it.
 void wake_all_queues();
 
+// The renderer's desktop changed size (a terminal was resized); main thread.
+// The desktop takes the renderer's new size; maximized windows fill it again
+// with their clients, and every other top-level window keeps its place
+// relative to the desktop's middle, so a centred dialog stays centred.
+// Visible windows with procedures are repainted.
+void desktop_resized();
+
 }  // namespace kavel
