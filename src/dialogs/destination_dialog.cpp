@@ -61,8 +61,10 @@ void initialise(Hwnd dialog, DestinationDialogData& data) {
                     format_kilobytes(kilobytes_rounded_up(request.required_size)));
 }
 
-// The path field follows the drive list: when it names a place, the
-// selected place takes that place's stead.
+// The path field follows the drive list: when it names a place, the place
+// the user picked takes that place's stead. Only picking does this, not
+// entering the field again: its notice arrives after the typing that moved
+// the focus there, and would move a path just typed to the selected place.
 void follow_drive_list(Hwnd dialog, const DestinationDialogData& data) {
   const std::string field = dlg_item_text(dialog, DEST_PATH);
   if (std::optional<std::string> moved = follow_selected_place(field, path_context(dialog, data))) {
@@ -113,9 +115,7 @@ MResult destination_dialog_proc(DestinationDialogData& data, Hwnd dialog, uint32
     case WM_CONTROL: {
       const uint16_t id = short1_from_mp(mp1);
       const uint16_t code = short2_from_mp(mp1);
-      if ((id == DEST_DRIVES && code == CBN_EFCHANGE) || (id == DEST_PATH && code == EN_SETFOCUS)) {
-        follow_drive_list(dialog, data);
-      }
+      if (id == DEST_DRIVES && code == CBN_EFCHANGE) follow_drive_list(dialog, data);
       return 0;
     }
     case WM_COMMAND:
