@@ -81,14 +81,19 @@ bool PackedOutput::fail(const std::string& what, std::string& error) {
   return false;
 }
 
-bool PackedOutput::flush(std::string& error) {
+bool PackedOutput::write_through(const uint8_t* data, size_t size, std::string& error) {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t wrote = write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < size) {
+    const ssize_t wrote = write(fd_, data + done, size - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote < 0) return fail("cannot write", error);
     done += size_t(wrote);
   }
+  return true;
+}
+
+bool PackedOutput::flush(std::string& error) {
+  if (!write_through(buffer_.data(), buffer_.size(), error)) return false;
   buffer_.clear();
   return true;
 }
@@ -98,13 +103,8 @@ bool PackedOutput::append(const void* data, size_t size, std::string& error) {
   size_ += size;
   if (buffer_.size() + size > kBufferSize) {
     if (!flush(error)) return false;
-    if (size >= kBufferSize) {
-      buffer_.assign(bytes, bytes + size);
-      const bool ok = flush(error);
-      buffer_.clear();
-      buffer_.reserve(kBufferSize);
-      return ok;
-    }
+    // A block as large as the buffer gains nothing from a copy.
+    if (size >= kBufferSize) return write_through(bytes, size, error);
   }
   buffer_.insert(buffer_.end(), bytes, bytes + size);
   return true;

@@ -41,6 +41,7 @@ class PackedOutput {
 
  private:
   bool flush(std::string& error);
+  bool write_through(const uint8_t* data, size_t size, std::string& error);
   bool fail(const std::string& what, std::string& error);
 
   std::string final_path_;
