@@ -2,12 +2,17 @@
 #include "shell/program.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "platform/volumes.h"
+#include "platform/session.h"
 #include "shell/delivery_state.h"
+#include "shell/setup_launcher.h"
 #include "shell/start_up.h"
 #include "shell/unattended.h"
 #include "ui/headless_renderer.h"
+#include "ui/terminal_renderer.h"
 
 namespace kavel {
 
@@ -38,6 +43,23 @@ int run_unattended(const CommandLine& line) {
   return status;
 }
 
+// A person answers in the terminal. Once our screen is gone, the setup
+// program (if one is to start) takes the terminal over in our place.
+int run_in_terminal(const CommandLine& line, TerminalRenderer& terminal) {
+  DeliveryState state;
+  fill_common(state, line);
+  state.settings.session_mode = SessionMode::kTerminal;
+  // The terminal is our screen: file names printed there would tear it.
+  state.settings.announce = nullptr;
+  const int status = run_delivery(state, &terminal);
+  terminal.shutdown();
+  if (!state.pending_setup.pending) return status;
+  const PendingSetup& setup = state.pending_setup;
+  const int error = exec_in_terminal(setup.program, setup.argv, setup.start_directory);
+  std::fprintf(stderr, "kavel: %s\n", setup_start_failure_text(error, setup.program).c_str());
+  return kExitStartFailed;
+}
+
 }  // namespace
 
 int run_program(const CommandLine& line) {
@@ -48,9 +70,14 @@ int run_program(const CommandLine& line) {
                  "or --remove to remove an earlier delivery\n");
     return kExitUsage;
   }
+  std::string reason;
+  std::unique_ptr<TerminalRenderer> terminal = make_terminal_renderer(&reason);
+  if (terminal) return run_in_terminal(line, *terminal);
   std::fprintf(stderr,
-               "kavel: this delivery asks where to unpack and needs a terminal or a display.\n"
-               "Run it in a terminal, or unattended with --target DIR.\n");
+               "kavel: %s\n"
+               "This delivery asks where to unpack and needs a terminal or a display.\n"
+               "Run it in a terminal, or unattended with --target DIR.\n",
+               reason.c_str());
   return kExitUsage;
 }
 
