@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "dialogs/progress_dialog.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
@@ -14,11 +15,6 @@
 namespace kavel {
 
 namespace {
-
-// Controls of the progress dialog the worker writes to.
-constexpr uint16_t kCancelButton = 2;
-constexpr uint16_t kStatusField = 406;
-constexpr uint16_t kTargetField = 413;
 
 constexpr uint32_t kClassNameString = 931;
 constexpr uint32_t kUnpackingString = 937;
@@ -34,7 +30,7 @@ class DialogProgressSink : public ProgressSink {
   explicit DialogProgressSink(DeliveryState& state) : state_(state) {}
   void refresh() override { send_to_worker(state_, WM_PROGRESS_REFRESH, 0, 0); }
   void set_target(const char* name) override {
-    set_dlg_item_text(state_.progress_dialog.load(), kTargetField, name);
+    set_dlg_item_text(state_.progress_dialog.load(), PROGRESS_TARGET, name);
   }
   void before_cancel_check() override { state_.pause_gate.check(); }
 
@@ -45,13 +41,13 @@ class DialogProgressSink : public ProgressSink {
 void set_status(DeliveryState& state, uint32_t string_id) {
   char text[300];
   load_string(string_id, text, sizeof text);
-  set_dlg_item_text(state.progress_dialog.load(), kStatusField, text);
+  set_dlg_item_text(state.progress_dialog.load(), PROGRESS_STATUS, text);
 }
 
 // Tells the progress dialog that the operation ended; it closes and passes
 // the outcome on to the flow.
 void finish_operation(DeliveryState& state, bool unpacked) {
-  send_msg(state.progress_dialog.load(), WM_COMMAND, kOperationFinished, unpacked ? 1 : 0);
+  send_msg(state.progress_dialog.load(), WM_COMMAND, kOperationFinishedCommand, unpacked ? 1 : 0);
 }
 
 void progress_refresh(DeliveryState& state) {
@@ -96,11 +92,11 @@ void removal_operation(DeliveryState& state) {
   Worker& worker = state.worker;
   const Hwnd dialog = state.progress_dialog.load();
   set_status(state, kRemovingString);
-  set_dlg_item_text(dialog, kTargetField, "");
+  set_dlg_item_text(dialog, PROGRESS_TARGET, "");
   // A removal cannot be cancelled, even one that a cancel just started.
   state.progress.cancel_requested = 0;
   worker.engine.removal_progress = true;
-  enable_control(dialog, kCancelButton, false);
+  enable_control(dialog, DID_CANCEL, false);
   // What could not be removed stays; there is nothing to tell the user.
   run_engine(worker.engine, state.container, state.packed_file_path.c_str(), nullptr,
              state.previous_destination.c_str());

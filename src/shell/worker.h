@@ -31,8 +31,6 @@ enum : uint32_t {
 };
 static_assert(WM_WORKER_FAILED == 4396 && WM_REMOVAL_REQUEST == 4400);
 
-// The command the worker sends the progress dialog when an operation ends.
-constexpr uint16_t kOperationFinished = 414;
 // The id of the worker's object window.
 constexpr uint16_t kObjectWindowId = 1002;
 // How long start-up waits for the worker to report that it is ready.

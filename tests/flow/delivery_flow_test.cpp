@@ -220,6 +220,29 @@ TEST_F(FlowTest, ASetupProgramThatIsMissingOrLeavesTheDestinationIsNotRun) {
   }
 }
 
+TEST_F(FlowTest, ACommandFileRunsUnderTheShellAndAFileThatCannotRunIsReported) {
+  // Any case of ".cmd" runs under /bin/sh; a plain file without execute
+  // permission is executed directly, which fails.
+  SectionWriter w = product();
+  w.add_member(stored_member(".\\DOCS\\INSTALL.CMD", std::string("pwd > ../ran.txt\n")));
+  w.set_setup("DOCS\\INSTALL.CMD", "");
+  w.write(packed_);
+  choose(destination_);
+  EXPECT_EQ(run(), kExitDone);
+  ASSERT_TRUE(wait_for_file(destination_ + "/ran.txt"));
+  EXPECT_EQ(file_text(destination_ + "/ran.txt"), destination_ + "/DOCS\n");
+
+  std::filesystem::remove_all(destination_);
+  ASSERT_EQ(write_profile_string(profile_, "ORCHARD", "PKG.RUN", nullptr), 0);
+  w.set_setup("README.TXT", "");
+  w.write(packed_);
+  new_run();
+  choose(destination_);
+  EXPECT_EQ(run(), kExitStartFailed);
+  EXPECT_EQ(texts().back(), "Could not start the setup program, rc=13 (Permission denied).\nFailing File: " +
+                                destination_ + "/README.TXT");
+}
+
 TEST_F(FlowTest, ACorruptedPackedFileEndsWith912) {
   Bytes bytes = product().build();
   bytes[bytes.size() - 1] ^= 0xFF;
