@@ -6,6 +6,7 @@
 #include "flow_fixture.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
+#include "platform/paint.h"
 #include "platform/pause_gate.h"
 #include "platform/window.h"
 #include "shell/delivery_flow.h"
@@ -29,6 +30,9 @@ TEST_F(FlowTest, FirstDeliveryUnpacksRemembersAndStartsTheSetupProgram) {
   EXPECT_EQ(file_text(destination_ + "/DOCS/GUIDE.TXT"), std::string(3000, 'g'));
   EXPECT_EQ(record(), destination_);
   EXPECT_EQ(state_->destination_request.initial_path, home_ + "/pkg");
+  EXPECT_EQ(state_->destination_request.required_size, uint64_t{product_run_size(state_->container)} * 120 / 100);
+  // The worker asked its own question, through the main thread's screen.
+  EXPECT_FALSE(user_->boxes()[1].view.from_main_thread);
   // The reminder names the destination and the product.
   EXPECT_NE(texts().back().find(destination_ + " can be safely removed after\n\nOrchard Notes\n\n"),
             std::string::npos);
@@ -264,7 +268,7 @@ TEST_F(FlowTest, QuittingAsks953AndNoLeavesEverythingAsItWas) {
   product().write(packed_);
   user_->on_dialog(DLG_DESTINATION, [this](HeadlessRenderer& hands, Hwnd) {
     // F3 and stray commands do nothing; the menu opens the about box.
-    post_msg(state_->client, WM_COMMAND, CMD_KEY_F3, 0);
+    EXPECT_TRUE(hands.press_key(state_->frame, "F3"));
     post_msg(state_->client, WM_COMMAND, 1234, 0);
     hands.choose_menu_item(state_->frame, CMD_ABOUT);
     post_msg(state_->client, WM_CLOSE, 0, 0);
@@ -281,6 +285,13 @@ TEST_F(FlowTest, QuittingAsks953AndNoLeavesEverythingAsItWas) {
 
   EXPECT_TRUE(about_shown);
   EXPECT_EQ(shown(kFlowMessages), (Ids{953, 935}));
+  // The main window is painted cyan all over.
+  const Rect whole = {0, 0, user_->desktop_size().cx, user_->desktop_size().cy};
+  bool cyan = false;
+  for (const PaintOp& op : user_->paint_log()) {
+    cyan = cyan || (op.window == state_->client && op.colour == CLR_CYAN && op.rect == whole);
+  }
+  EXPECT_TRUE(cyan);
 }
 
 TEST_F(FlowTest, QuittingWithYesEndsTheProgram) {
