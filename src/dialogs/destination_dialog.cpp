@@ -157,7 +157,7 @@ const Place* selected_place(Hwnd dialog, const DestinationDialogData& data) {
 }
 
 Hwnd open_destination_dialog(DeliveryState& state) {
-  return open_destination_dialog(state, system_place_source());
+  return open_destination_dialog(state, system_place_source(state.settings.home));
 }
 
 Hwnd open_destination_dialog(DeliveryState& state, PlaceSource places) {
