@@ -2,7 +2,9 @@
 #include "ui/terminal_keyboard.h"
 
 #include <algorithm>
+#include <string>
 
+#include "platform/accelerator.h"
 #include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/menu.h"
@@ -66,6 +68,10 @@ bool TerminalKeyboard::key(const KeyEvent& event) {
     return true;
   }
   if (event.code == KeyCode::AltChar) return pick_menu_mnemonic(event.ch);
+  if (event.code == KeyCode::Function) {
+    Hwnd frame = main_frame();
+    return frame != kNoWindow && user_press_key(frame, "F" + std::to_string(event.ch));
+  }
   Hwnd dlg = active_dialog();
   return dlg != kNoWindow && dialog_key(dlg, event);
 }

@@ -37,6 +37,7 @@ enum class KeyCode : uint8_t {
   Backspace,
   Delete,
   F10,        // the menu bar
+  Function,   // another function key: F1 to F12 in `ch` (the main window's accelerators)
   Interrupt,  // Ctrl-C
   Other,      // anything else: ignored
 };

@@ -262,7 +262,9 @@ TerminalInput TerminalScreen::read() {
         } else if (more == KEY_CODE_YES && next == KEY_DOWN) {
           key.code = KeyCode::AltDown;
         } else {
-          if (more != ERR) unget_wch(next);
+          // Not Alt with a key: what came after the Escape is read again.
+          if (more == KEY_CODE_YES) ungetch(static_cast<int>(next));
+          if (more == OK) unget_wch(next);
           key.code = KeyCode::Escape;
         }
         return input;
@@ -301,6 +303,10 @@ TerminalInput TerminalScreen::read() {
       break;
     }
     default:
+      if (static_cast<int>(ch) >= KEY_F(1) && static_cast<int>(ch) <= KEY_F(12)) {
+        key = {KeyCode::Function, static_cast<char32_t>(ch - KEY_F0)};
+        break;
+      }
       key.code = static_cast<int>(ch) == alt_down_key_ ? KeyCode::AltDown : KeyCode::Other;
       break;
   }
