@@ -124,14 +124,6 @@ MResult progress_dialog_proc(ProgressDialog& data, Hwnd dialog, uint32_t msg, MP
           break;
       }
       return 0;
-    case WM_INTERRUPT:
-      // Ctrl-C in a terminal: while Cancel can be pressed it asks what Cancel
-      // asks; during a removal the main window asks whether to quit.
-      if (is_window_enabled(window_from_id(dialog, DID_CANCEL))) {
-        ask_to_cancel(dialog, data);
-        return 0;
-      }
-      return def_dlg_proc(dialog, msg, mp1, mp2);
     default:
       return def_dlg_proc(dialog, msg, mp1, mp2);
   }

@@ -37,6 +37,18 @@ MResult close_main_window(DeliveryState& state, Hwnd hwnd, MParam mp1, MParam mp
   return def_window_proc(hwnd, WM_CLOSE, mp1, mp2);
 }
 
+// Ctrl-C in a terminal: while unpacking runs (the progress dialog shows and
+// its Cancel can be pressed) it is that Cancel; anywhere else it is a close.
+MResult interrupt(DeliveryState& state, Hwnd hwnd) {
+  const Hwnd progress = state.progress_dialog.load();
+  if (progress != kNoWindow && is_window_visible(progress) &&
+      is_window_enabled(window_from_id(progress, DID_CANCEL))) {
+    post_msg(progress, WM_COMMAND, DID_CANCEL, CMDSRC_OTHER);
+    return 0;
+  }
+  return close_main_window(state, hwnd, 0, 0);
+}
+
 }  // namespace
 
 Hwnd create_main_window(DeliveryState& state) {
@@ -81,6 +93,8 @@ MResult main_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam m
       return 0;
     case WM_CLOSE:
       return close_main_window(state, hwnd, mp1, mp2);
+    case WM_INTERRUPT:
+      return interrupt(state, hwnd);
     default:
       return def_window_proc(hwnd, msg, mp1, mp2);
   }

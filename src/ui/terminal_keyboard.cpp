@@ -39,10 +39,11 @@ bool is_list_motion(KeyCode code) {
          code == KeyCode::PageDown || code == KeyCode::Home || code == KeyCode::End;
 }
 
-// The window Ctrl-C concerns: the dialog the keyboard is in, else the main window.
+// Ctrl-C concerns the program as a whole: the main window decides what it
+// means; without one, the dialog the keyboard is in.
 Hwnd interrupt_target() {
-  Hwnd dlg = active_dialog();
-  return dlg != kNoWindow ? dlg : main_frame();
+  Hwnd frame = main_frame();
+  return frame != kNoWindow ? frame : active_dialog();
 }
 
 }  // namespace

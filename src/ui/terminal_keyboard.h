@@ -8,8 +8,8 @@
 // (F10) or an open drop-down, else to the dialog that holds the focus: Tab
 // and Shift-Tab move the focus, Enter presses the default button (a list
 // opens its item, a combo box opens its drop-down), Space presses the
-// focused button, Escape is Cancel. Ctrl-C reaches the
-// active window as an interrupt.
+// focused button, Escape is Cancel. Ctrl-C reaches the main window as an
+// interrupt, for the program to decide what it means.
 #pragma once
 
 #include <vector>

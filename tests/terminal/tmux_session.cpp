@@ -1,0 +1,112 @@
+// The tmux terminal for end-to-end tests. See tmux_session.h.
+#include "tmux_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace kavel::testing {
+
+namespace {
+
+constexpr int kPollMs = 30;
+
+std::string next_socket() {
+  static std::atomic<int> count{0};
+  return "kavel-term-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+}
+
+}  // namespace
+
+std::string shell_output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+bool tmux_available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+TmuxSession::TmuxSession(const std::string& command, const std::vector<std::string>& environment,
+                         int cols, int rows)
+    : socket_(next_socket()) {
+  // The status and the modes come on one line, so that a test waiting for
+  // the status sees the modes too.
+  std::string script = command +
+                       "; status=$?; modes=$(stty -a | tr ' ;' '\\n\\n' | grep -x -e '-\\?icanon' "
+                       "-e '-\\?echo' | tr '\\n' ' '); echo \"EXIT=$status $modes\"; sleep 600";
+  std::string arguments = "new-session -d -x " + std::to_string(cols) + " -y " +
+                          std::to_string(rows);
+  for (const std::string& variable : environment) arguments += " -e " + shell_quote(variable);
+  arguments += " " + shell_quote(script);
+  tmux(arguments);
+}
+
+TmuxSession::~TmuxSession() { tmux("kill-server"); }
+
+std::string TmuxSession::tmux(const std::string& arguments) const {
+  return shell_output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+}
+
+std::string TmuxSession::screen() const { return tmux("capture-pane -p"); }
+
+std::string TmuxSession::screen_with_colours() const { return tmux("capture-pane -p -e"); }
+
+void TmuxSession::keys(const std::vector<std::string>& names) const {
+  for (const std::string& name : names) tmux("send-keys " + name);
+}
+
+void TmuxSession::type(const std::string& text) const {
+  tmux("send-keys -l " + shell_quote(text));
+}
+
+bool TmuxSession::wait_for(const std::string& text, int timeout_ms) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    if (screen().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+bool TmuxSession::wait_gone(const std::string& text, int timeout_ms) const {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    if (screen().find(text) == std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+void TmuxSession::resize(int cols, int rows) const {
+  tmux("resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+int TmuxSession::program_pid() const {
+  std::string pane = tmux("display-message -p '#{pane_pid}'");
+  std::string child = shell_output("pgrep -P " + std::to_string(std::atoi(pane.c_str())) +
+                                   " | head -n 1");
+  return std::atoi(child.c_str());
+}
+
+}  // namespace kavel::testing
