@@ -68,6 +68,9 @@ void unpack_operation(DeliveryState& state) {
   // A removal that follows works below the directory just used.
   state.previous_destination = state.destination_directory;
 
+  // The engine may have ended while the cancel question is open; the worker
+  // holds still until it is answered, so its own box never opens under it.
+  state.pause_gate.check();
   const Hwnd dialog = state.progress_dialog.load();
   if (result == kSuccess || result == kNoSections) {
     state.progress.percent_done = 100;
