@@ -46,13 +46,15 @@ def print_table(rows, out):
 
 
 def print_ratios(ratios, out):
-    """`ratios`: (text, wall-time ratio or None, CPU-time ratio or None, how
-    to read them). The CPU ratio is the steadier one on a machine that other
-    work keeps busy, as long as both sides use one core."""
-    print(f"ratios (of medians){'':<33} {'wall':>6} {'CPU':>6}", file=out)
-    for text, wall, cpu, reading in ratios:
-        shown = [f"{v:6.2f}" if v is not None else "     -" for v in (wall, cpu)]
-        print(f"  {text:<50} {shown[0]} {shown[1]}  {reading}", file=out)
+    """`ratios`: (text, median wall ratio, median CPU ratio, fastest-run
+    ratio, how to read them); a ratio is None when a side did not run. The
+    CPU ratio is the steadier one on a machine that other work keeps busy,
+    as long as both sides use one core; the fastest runs show what each side
+    does when the machine leaves it alone."""
+    print(f"ratios{'':<46} {'wall':>6} {'CPU':>6} {'best':>6}", file=out)
+    for text, wall, cpu, best, reading in ratios:
+        shown = [f"{v:6.2f}" if v is not None else "     -" for v in (wall, cpu, best)]
+        print(f"  {text:<50} {' '.join(shown)}  {reading}", file=out)
 
 
 def print_targets(targets, out):
