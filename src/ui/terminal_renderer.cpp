@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/clock.h"
@@ -16,8 +17,10 @@ namespace kavel {
 namespace {
 
 // Paint calls come in bursts (the validation bar while the main thread is
-// busy hashing); the screen follows them at most this often.
+// busy hashing and runs no loop); the screen follows them at most this often.
 constexpr uint64_t kPaintIntervalMs = 40;
+// Changes the program makes are drawn at most this often.
+constexpr uint64_t kFrameMs = 20;
 // Keys read in one go before the loop gets its turn again.
 constexpr int kMaxInputsPerWake = 64;
 
@@ -105,15 +108,25 @@ void TerminalRenderer::wait_for_input(int wake_fd, int timeout_ms) {
     return;
   }
   take_signals();
-  if (dirty_) redraw();
+  // The worker changes the screen for every file; drawing each change would
+  // only keep the main thread from the keyboard, so changes wait for the
+  // next frame. What the user types is drawn at once (take_input).
+  if (dirty_) {
+    uint64_t since = steady_clock_ms() - last_redraw_ms_;
+    if (since >= kFrameMs) {
+      redraw();
+    } else {
+      int until_frame = static_cast<int>(kFrameMs - since);
+      timeout_ms = timeout_ms < 0 ? until_frame : std::min(timeout_ms, until_frame);
+    }
+  }
   pollfd fds[3] = {{wake_fd, POLLIN, 0},
                    {screen_->input_fd(), POLLIN, 0},
                    {terminal_signal_fd(), POLLIN, 0}};
   int ready = poll(fds, 3, timeout_ms);
-  if (ready <= 0) return;  // a timeout, or a signal: the loop comes back here
-  if ((fds[2].revents & POLLIN) != 0) take_signals();
-  if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) take_input();
-  if (dirty_) redraw();
+  if (ready > 0 && (fds[2].revents & POLLIN) != 0) take_signals();
+  if (ready > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) take_input();
+  if (dirty_ && steady_clock_ms() - last_redraw_ms_ >= kFrameMs) redraw();
 }
 
 void TerminalRenderer::window_changed(Hwnd) { dirty_ = true; }
@@ -130,9 +143,12 @@ void TerminalRenderer::message_box_closed(uint32_t box, uint32_t) {
 }
 
 void TerminalRenderer::paint(const PaintOp& op) {
+  // A picture takes several calls (track, bar, text). The screen shows what
+  // came before this call, which is a whole picture, never one half drawn;
+  // the loop shows the last one when the main thread waits again.
+  if (steady_clock_ms() - last_redraw_ms_ >= kPaintIntervalMs) redraw();
   paints_.add(op);
   dirty_ = true;
-  if (steady_clock_ms() - last_redraw_ms_ >= kPaintIntervalMs) redraw();
 }
 
 void TerminalRenderer::alarm(AlarmKind) {

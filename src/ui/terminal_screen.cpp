@@ -126,14 +126,15 @@ std::unique_ptr<TerminalScreen> TerminalScreen::open(std::string* reason) {
     screen->colour_ = true;
     screen->sixteen_colours_ = COLORS >= 16;
   }
-  mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+  // Clicks where the terminal reports them; none is needed.
+  bool mouse = mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr) != 0;
   mouseinterval(0);
   // xterm's Alt-Down, which terminfo does not name.
   screen->alt_down_key_ = KEY_MAX + 1;
   define_key("\033[1;3B", screen->alt_down_key_);
   getmaxyx(stdscr, screen->rows_, screen->cols_);
 
-  install_terminal_signals(out_fd, h.saved, restore_sequence(screen->rows_, true));
+  install_terminal_signals(out_fd, h.saved, restore_sequence(screen->rows_, mouse));
   std::atexit([] { restore_terminal_now(); });
   return screen;
 }

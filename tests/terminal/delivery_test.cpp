@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSlowMs = 15000;  // unpacking the large product, or a busy machine
+constexpr int kSlowMs = 60000;  // unpacking or removing the large product on a busy machine
 
 void write_file(const fs::path& path, const std::string& content) {
   fs::create_directories(path.parent_path());
@@ -64,7 +64,10 @@ class TerminalDelivery : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     if (!tmux_available()) return;
-    root_ = fs::temp_directory_path() / ("kavel-terminal-" + std::to_string(getpid()));
+    // Screens kept for the README show a short, steady path.
+    bool keeping = std::getenv("KAVEL_SAVE_SCREENS") != nullptr;
+    root_ = fs::temp_directory_path() /
+            (keeping ? std::string("demo") : "kavel-terminal-" + std::to_string(getpid()));
     fs::remove_all(root_);
     // A small product whose setup program notes where it ran.
     fs::path small = root_ / "source" / "orchard";
@@ -74,10 +77,11 @@ class TerminalDelivery : public ::testing::Test {
     pack(small, root_ / "orchard.run", "--setup setup.sh");
     // A large one (many files, stored), so that unpacking lasts a while.
     fs::path large = root_ / "source" / "library";
+    // (A packed file holds at most 65535 directories and files.)
     for (int d = 0; d < 120; ++d) {
-      for (int f = 0; f < 500; ++f) {
+      for (int f = 0; f < 540; ++f) {
         write_file(large / ("shelf" + std::to_string(d)) / ("book" + std::to_string(f)),
-                   noise(1024, static_cast<uint32_t>(d * 1000 + f)));
+                   noise(3072, static_cast<uint32_t>(d * 1000 + f)));
       }
     }
     pack(large, root_ / "library.run", "--store");
@@ -119,8 +123,7 @@ class TerminalDelivery : public ::testing::Test {
   // Keeps a screen for the README when KAVEL_SAVE_SCREENS is set.
   void keep_screen(const std::string& name, const std::string& screen) const {
     if (std::getenv("KAVEL_SAVE_SCREENS") == nullptr) return;
-    std::string text = std::regex_replace(screen, std::regex(root_.string()), "/tmp/demo");
-    write_file(fs::path(KAVEL_SOURCE_DIR) / "docs" / "screens" / (name + ".txt"), text);
+    write_file(fs::path(KAVEL_SOURCE_DIR) / "docs" / "screens" / (name + ".txt"), screen);
   }
 
   // The destination dialog's first question, answered: the default
@@ -188,13 +191,17 @@ TEST_F(TerminalDelivery, CancelDuringUnpackingRollsBackWhileTheScreenKeepsMoving
   term->keys({"F10", "Enter"});
   ASSERT_TRUE(term->wait_for("About Box")) << term->screen();
   keep_screen("about", term->screen());
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   term->keys({"Enter"});
   ASSERT_TRUE(term->wait_gone("About Box")) << term->screen();
   std::string progress = term->screen();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (bar_percent(progress) <= before && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    progress = term->screen();
+  }
+  EXPECT_GT(bar_percent(progress), before) << progress;
   ASSERT_NE(progress.find("Status: Unpacking"), std::string::npos)
       << "the product is too small to cancel mid-way: " << progress;
-  EXPECT_GT(bar_percent(progress), before) << progress;
   keep_screen("progress", progress);
   // Ctrl-C asks what Cancel asks; Yes cancels and removes what was written.
   term->keys({"C-c"});

@@ -58,7 +58,9 @@ TEST(TerminalLayout, EveryTemplateFitsInsideItsFrame) {
                            other_control->x >= control.x + control.cx ||
                            control.y >= other_control->y + other_control->cy ||
                            other_control->y >= control.y + control.cy;
-        if (units_apart) EXPECT_TRUE(cells.intersect(other).empty()) << id << "/" << control.id;
+        if (units_apart) {
+          EXPECT_TRUE(cells.intersect(other).empty()) << id << "/" << control.id;
+        }
       }
       placed.emplace_back(cells, &control);
     }
