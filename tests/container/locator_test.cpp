@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "container/container.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "support/section_writer.h"
 
 namespace kavel {

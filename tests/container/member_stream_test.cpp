@@ -10,7 +10,7 @@
 #include "container/format.h"
 #include "container/member_stream.h"
 #include "platform/files.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "support/section_writer.h"
 
 namespace kavel {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "container/product_record.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "support/section_writer.h"
 
 namespace kavel {

@@ -8,7 +8,7 @@
 
 #include "container/md5.h"
 #include "container/validation.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "support/section_writer.h"
 
 namespace kavel {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "support/section_writer.h"
 
 namespace kavel::test {
