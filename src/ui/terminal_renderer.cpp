@@ -54,8 +54,8 @@ void TerminalRenderer::redraw() {
 
 void TerminalRenderer::take_signals() {
   SignalNotes notes = take_signal_notes();
-  if (notes.resumed) {
-    screen_->resume();
+  if (notes.stop) {
+    screen_->stop_and_resume();
     desktop_resized();
     dirty_ = true;
   }

@@ -4,6 +4,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -324,14 +325,15 @@ void TerminalScreen::follow_resize() {
   clearok(curscr, TRUE);
 }
 
-void TerminalScreen::resume() {
+void TerminalScreen::stop_and_resume() {
   if (!open_) return;
-  // The stop handler gave the terminal back behind ncurses' back; leaving and
-  // entering again sets its modes and repaints every cell.
   endwin();
+  terminal_given_back();
+  kill(getpid(), SIGSTOP);
+  // Continued: refresh after endwin takes the terminal again.
+  terminal_taken_again();
   follow_resize();
   refresh();
-  terminal_taken_again();
 }
 
 void TerminalScreen::bell() {

@@ -48,8 +48,9 @@ class TerminalScreen {
   TerminalInput read();
   // Takes the terminal's new size after a resize signal.
   void follow_resize();
-  // Takes the terminal again after the process was stopped and continued.
-  void resume();
+  // Gives the terminal back, stops the process (as Ctrl-Z asks) and, once it
+  // is continued, takes the terminal again and repaints it.
+  void stop_and_resume();
   void bell();
 
  private:

@@ -55,14 +55,7 @@ void on_fatal(int sig) {
   raise(sig);
 }
 
-void on_stop(int) {
-  int saved_errno = errno;
-  restore_terminal_now();
-  kill(getpid(), SIGSTOP);
-  // Continued: the renderer takes the terminal again.
-  note('C');
-  errno = saved_errno;
-}
+void on_stop(int) { note('Z'); }
 
 }  // namespace
 
@@ -72,6 +65,8 @@ void restore_terminal_now() {
   write_all(g_tty_fd, g_restore, g_restore_length);
   tcsetattr(g_tty_fd, TCSADRAIN, &g_saved);
 }
+
+void terminal_given_back() { g_owned = 0; }
 
 void terminal_taken_again() { g_owned = 1; }
 
@@ -124,7 +119,7 @@ SignalNotes take_signal_notes() {
     for (ssize_t i = 0; i < got; ++i) {
       if (buffer[i] == 'I') notes.interrupt = true;
       if (buffer[i] == 'W') notes.resize = true;
-      if (buffer[i] == 'C') notes.resumed = true;
+      if (buffer[i] == 'Z') notes.stop = true;
     }
   }
   return notes;

@@ -1,7 +1,8 @@
 // Signals while the terminal renderer owns the terminal. Nothing is decided
-// in a signal handler: Ctrl-C (SIGINT) and a resize (SIGWINCH) only write a
-// byte to a self-pipe that the renderer polls beside the keyboard, and a
-// resumed stop (Ctrl-Z, then fg) does the same. The signals that end the
+// in a signal handler: Ctrl-C (SIGINT), a resize (SIGWINCH) and a stop
+// (Ctrl-Z, SIGTSTP) only write a byte to a self-pipe that the renderer polls
+// beside the keyboard; the renderer then acts on its own thread (for a stop:
+// gives the terminal back, stops, and takes it again when continued). The signals that end the
 // process (SIGTERM, SIGHUP, SIGQUIT, and the crash signals SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGABRT) first give the terminal back with async-signal-safe
 // writes prepared in advance, then end the process as they would have.
@@ -19,7 +20,7 @@ namespace kavel {
 struct SignalNotes {
   bool interrupt = false;  // Ctrl-C
   bool resize = false;     // the terminal changed size
-  bool resumed = false;    // the process was stopped and continued
+  bool stop = false;       // Ctrl-Z: the user wants the process stopped
 };
 
 // Installs the handlers. `restore` is what to write to `tty_fd` and `saved`
@@ -34,7 +35,8 @@ int terminal_signal_fd();
 SignalNotes take_signal_notes();
 // Gives the terminal back now if it is still ours (also safe in a handler).
 void restore_terminal_now();
-// After a stop and continue, the terminal is ours again.
+// The terminal is given back (a stop) or ours again (continued).
+void terminal_given_back();
 void terminal_taken_again();
 
 }  // namespace kavel

@@ -325,6 +325,21 @@ TEST_F(TerminalDelivery, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+TEST_F(TerminalDelivery, CtrlZGivesTheTerminalBackUntilContinued) {
+  auto term = start("orchard.run");
+  ASSERT_TRUE(term->wait_for("Select Product Destination")) << term->screen();
+  int pid = term->program_pid();
+  ASSERT_GT(pid, 0);
+  term->keys({"C-z"});
+  ASSERT_TRUE(term->wait_gone("Select Product Destination")) << term->screen();
+  kill(pid, SIGCONT);
+  ASSERT_TRUE(term->wait_for("Select Product Destination")) << term->screen();
+  term->keys({"C-c"});
+  ASSERT_TRUE(term->wait_for("Are you sure you wish to quit?")) << term->screen();
+  term->keys({"y"});
+  EXPECT_TRUE(term->wait_for("EXIT=5 icanon echo")) << term->screen();
+}
+
 // The statically linked terminal library finds the system's terminfo
 // entries; a monochrome terminal gets reverse video, a locale that is not
 // UTF-8 gets plain box lines.
