@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace kavel::testing {
@@ -103,10 +106,22 @@ void TmuxSession::resize(int cols, int rows) const {
 }
 
 int TmuxSession::program_pid() const {
-  std::string pane = tmux("display-message -p '#{pane_pid}'");
-  std::string child = shell_output("pgrep -P " + std::to_string(std::atoi(pane.c_str())) +
-                                   " | head -n 1");
-  return std::atoi(child.c_str());
+  int pane = std::atoi(tmux("display-message -p '#{pane_pid}'").c_str());
+  // The pane's shell has one child while the program runs: look it up in /proc.
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (name) state ppid ...: the name may hold blanks, so read after ')'.
+    size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    int parent = 0;
+    rest >> state >> parent;
+    if (parent == pane) return std::atoi(entry.path().filename().c_str());
+  }
+  return 0;
 }
 
 }  // namespace kavel::testing
