@@ -75,7 +75,13 @@ class TerminalDelivery : public ::testing::Test {
     write_file(small / "data" / "trees.txt", noise(30000, 1));
     write_file(small / "setup.sh", "#!/bin/sh\npwd > \"$HOME/setup-ran\"\necho SETUP RAN\n");
     pack(small, root_ / "orchard.run", "--setup setup.sh");
-    // A large one (many files, stored), so that unpacking lasts a while.
+  }
+
+  // A large product (many files, stored), so that unpacking lasts a while;
+  // made for the test that needs it only, since each test may run in a
+  // process of its own.
+  static void make_large_product() {
+    if (fs::exists(root_ / "library.run")) return;
     fs::path large = root_ / "source" / "library";
     // (A packed file holds at most 65535 directories and files.)
     for (int d = 0; d < 120; ++d) {
@@ -85,6 +91,7 @@ class TerminalDelivery : public ::testing::Test {
       }
     }
     pack(large, root_ / "library.run", "--store");
+    fs::remove_all(large);
   }
 
   static void TearDownTestSuite() {
@@ -172,6 +179,7 @@ TEST_F(TerminalDelivery, FirstDeliveryRunsFromStartToTheSetupProgram) {
 }
 
 TEST_F(TerminalDelivery, CancelDuringUnpackingRollsBackWhileTheScreenKeepsMoving) {
+  make_large_product();
   auto term = start("library.run");
   accept_default_destination(*term);
   ASSERT_TRUE(term->wait_for("Unpacking and copying files")) << term->screen();
