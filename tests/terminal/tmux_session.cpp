@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,7 +66,15 @@ TmuxSession::TmuxSession(const std::string& command, const std::vector<std::stri
   tmux(arguments);
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  tmux("kill-server");
+  // The server leaves its socket behind.
+  const char* dir = std::getenv("TMUX_TMPDIR");
+  std::filesystem::path socket = std::filesystem::path(dir != nullptr && *dir != '\0' ? dir : "/tmp") /
+                                 ("tmux-" + std::to_string(getuid())) / socket_;
+  std::error_code ignored;
+  std::filesystem::remove(socket, ignored);
+}
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
   return shell_output("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
