@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "container/crc32.h"
 #include "container/format.h"
 #include "platform/files.h"
 
@@ -17,7 +18,7 @@ struct MemberStream {
   int status = kStreamInProgress;
   bool end_of_input = false;
   int packed_file = -1;
-  uLong crc = 0;
+  uint32_t crc = kCrc32Initial;
   uint32_t input_budget = 0;   // bytes after the size field this stream may take
   uint32_t expected_size = 0;
 };
@@ -73,7 +74,7 @@ void check_trailer(MemberStream& s) {
     }
     trailer |= uint32_t(byte) << (8 * i);
   }
-  if (trailer != uint32_t(s.crc) || uint32_t(s.inflater.total_out) != s.expected_size)
+  if (trailer != s.crc || uint32_t(s.inflater.total_out) != s.expected_size)
     s.status = kStreamDataError;
 }
 
@@ -82,7 +83,7 @@ void check_trailer(MemberStream& s) {
 MemberStreamPtr member_stream_open(int packed_file, uint32_t stored_size, uint32_t* expected_size) {
   MemberStreamPtr stream(new (std::nothrow) MemberStream);
   if (!stream) return nullptr;
-  stream->crc = crc32(0L, Z_NULL, 0);
+  stream->crc = kCrc32Initial;
   stream->input.reset(new (std::nothrow) uint8_t[format::kStreamInputBuffer]);
   if (!stream->input) return nullptr;
   stream->inflater.next_in = stream->input.get();
@@ -117,13 +118,13 @@ long member_stream_read(MemberStream* s, uint8_t* buffer, size_t length) {
     }
     s->status = inflate(&s->inflater, Z_NO_FLUSH);
     if (s->status == Z_STREAM_END) {
-      s->crc = crc32(s->crc, output_start, uInt(s->inflater.next_out - output_start));
+      s->crc = crc32_update(s->crc, output_start, size_t(s->inflater.next_out - output_start));
       output_start = s->inflater.next_out;
       check_trailer(*s);
     }
     if (s->status != Z_OK || s->end_of_input) break;
   }
-  s->crc = crc32(s->crc, output_start, uInt(s->inflater.next_out - output_start));
+  s->crc = crc32_update(s->crc, output_start, size_t(s->inflater.next_out - output_start));
   return long(length - s->inflater.avail_out);
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "container/crc32.h"
 #include "pack/piece_deflater.h"
 
 namespace kavel::pack {
@@ -151,7 +152,7 @@ PieceResult MemberPipeline::run_job(const Job& job, PieceDeflater* deflater) con
     return piece;
   }
   const uint8_t* own = bytes.data() + lead;
-  piece.crc = uint32_t(crc32(crc32(0, nullptr, 0), own, uInt(job.length)));
+  piece.crc = crc32_update(kCrc32Initial, own, job.length);
   if (deflater == nullptr) {
     piece.data = std::move(bytes);
     return piece;
