@@ -112,7 +112,7 @@ Queue* State::main_queue() {
 
 void State::mark_dirty(Hwnd hwnd) {
   if (std::find(dirty.begin(), dirty.end(), hwnd) == dirty.end()) dirty.push_back(hwnd);
-  if (!on_main_thread()) {
+  if (!on_main_thread() && (renderer == nullptr || renderer->shows_changes_at_once())) {
     if (Queue* queue = main_queue()) queue->wake();
   }
 }

@@ -36,7 +36,8 @@ int run_unattended(const CommandLine& line) {
   run.remove = line.remove;
   run.target = absolute_target(line.target);
   run.quiet = line.quiet;
-  HeadlessRenderer user;
+  // Nobody watches the screen of an unattended run.
+  HeadlessRenderer user(HeadlessOptions{.follow_changes = false});
   script_unattended_user(user, state, run);
   const int status = run_delivery(state, &user);
   std::fflush(stdout);

@@ -50,10 +50,19 @@ void finish_operation(DeliveryState& state, bool unpacked) {
   send_msg(state.progress_dialog.load(), WM_COMMAND, kOperationFinishedCommand, unpacked ? 1 : 0);
 }
 
+// The engine asks for a refresh after every chunk, thousands of times for a
+// large product, but the bar shows only whole percentages: each send is a
+// round trip to the main thread, so only a changed bar is sent.
 void progress_refresh(DeliveryState& state) {
   if (state.progress.percent_done.load() > 100) state.progress.percent_done = 100;
   const Hwnd dialog = state.progress_dialog.load();
-  if (dialog != kNoWindow && state.progress.dialog_present.load()) send_msg(dialog, WM_PAINT, 0, 0);
+  if (dialog == kNoWindow || !state.progress.dialog_present.load()) return;
+  Worker& worker = state.worker;
+  const uint32_t percent = state.progress.percent_done.load();
+  if (dialog == worker.painted_dialog && percent == worker.painted_percent) return;
+  worker.painted_dialog = dialog;
+  worker.painted_percent = percent;
+  send_msg(dialog, WM_PAINT, 0, 0);
 }
 
 void unpack_operation(DeliveryState& state) {

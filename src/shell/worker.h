@@ -49,6 +49,10 @@ struct Worker {
   bool start_posted = false;
   Engine engine;
   std::unique_ptr<ProgressSink> sink;
+  // The bar last painted: the dialog and the percentage. A refresh that
+  // would paint the same picture again is not sent across the threads.
+  Hwnd painted_dialog = kNoWindow;
+  uint32_t painted_percent = 0;
 };
 
 // Starts the worker thread and waits up to 10 seconds until its object

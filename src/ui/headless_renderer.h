@@ -30,6 +30,9 @@ struct HeadlessOptions {
   // A box no rule answers gets its default button; false leaves it open
   // until a step or a test answers it.
   bool answer_unmatched_boxes = true;
+  // Changes from other threads rouse the main thread at once, so that steps
+  // waiting for them run; an unattended run, which only answers, needs not.
+  bool follow_changes = true;
 };
 
 // A box as it was shown, and how it was answered.
@@ -107,6 +110,7 @@ class HeadlessRenderer : public Renderer {
   // --- Renderer.
   Size desktop_size() const override { return options_.desktop; }
   Size border_size() const override { return options_.border; }
+  bool shows_changes_at_once() const override { return options_.follow_changes; }
   void wait_for_input(int wake_fd, int timeout_ms) override;
   void window_changed(Hwnd hwnd) override;
   void message_box_opened(const MessageBoxView& box) override;

@@ -50,6 +50,12 @@ class Renderer {
   // One drawing call of the program's, in the window's coordinates.
   virtual void paint(const PaintOp& op) = 0;
 
+  // Whether a change that another thread makes must rouse the main thread at
+  // once, so that the screen follows it. A renderer that shows no screen to
+  // anyone says no: the change then waits for the next batch, and a worker
+  // that reports progress all the time does not keep the main thread busy.
+  virtual bool shows_changes_at_once() const { return true; }
+
   virtual void alarm(AlarmKind kind) = 0;
   virtual void beep(uint32_t frequency_hz, uint32_t duration_ms) = 0;
 };
