@@ -16,7 +16,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +25,8 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "platform/home_directory.h"
 
 namespace kavel {
 namespace {
@@ -390,19 +391,6 @@ class ProfileLock {
   Fd fd_;  // closing it releases the lock
   int error_ = 0;
 };
-
-std::string home_directory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return home;
-  passwd entry;
-  passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  return std::string();
-}
 
 // Copies `text` whole into the buffer, or nothing when it does not fit.
 size_t copy_whole(const std::string& text, char* buffer, size_t size) {

@@ -5,7 +5,6 @@
 // every block device whether its medium is removable.
 #include "platform/volumes.h"
 
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -21,6 +20,8 @@
 #include <limits>
 #include <set>
 #include <sstream>
+
+#include "platform/home_directory.h"
 
 namespace kavel {
 namespace {
@@ -214,23 +215,11 @@ const MountEntry* mount_holding(const std::vector<const MountEntry*>& mounts,
   return best;
 }
 
-std::string home_from_password_database() {
-  passwd entry;
-  passwd* found = nullptr;
-  std::vector<char> buffer(16384);
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-      found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-    return found->pw_dir;
-  }
-  return std::string();
-}
-
 }  // namespace
 
 VolumeSources system_volume_sources() {
   VolumeSources sources;
-  const char* home = std::getenv("HOME");
-  sources.home = (home != nullptr && home[0] == '/') ? std::string(home) : home_from_password_database();
+  sources.home = home_directory();
   return sources;
 }
 
