@@ -17,30 +17,12 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "shell/delivery_state.h"
+#include "support/scratch_dir.h"
 #include "ui/headless_renderer.h"
 
 namespace kavel::testing {
 
-// A directory of its own, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavel-dialogs-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using kavel::test::ScratchDir;
 
 struct PostedCommand {
   uint16_t command;

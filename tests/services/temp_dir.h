@@ -1,5 +1,5 @@
-// A directory of its own for each test, removed with everything in it when
-// the test ends, and small file helpers the service tests share.
+// The service tests' directory of their own for each test, and small file
+// helpers they share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,30 +9,11 @@
 #include <iterator>
 #include <string>
 
-#include <stdlib.h>
+#include "support/scratch_dir.h"
 
 namespace kavel::testing {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavel-services-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = kavel::test::ScratchDir;
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
