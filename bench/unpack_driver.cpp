@@ -46,17 +46,11 @@ int unpack(const char* packed, const char* destination) {
     std::fprintf(stderr, "kavel-bench-unpack: cannot create %s: %s\n", destination, std::strerror(errno));
     return 1;
   }
-  // The engine makes the destination current before it opens the packed file.
-  char* packed_path = realpath(packed, nullptr);
-  if (!packed_path) {
-    std::fprintf(stderr, "kavel-bench-unpack: cannot find %s: %s\n", packed, std::strerror(errno));
-    return 1;
-  }
   kavel::Container container;
+  kavel::ResultCode result = kavel::open_packed_file(container, packed);
+  if (result != kavel::kSuccess) return fail("opening the packed file", result);
   kavel::Engine engine;
-  engine.announce = nullptr;
-  kavel::ResultCode result = kavel::run_engine(engine, container, packed_path, destination, "");
-  std::free(packed_path);
+  result = kavel::unpack(engine, container, kavel::UnpackRequest{destination, {}});
   if (result != kavel::kSuccess && result != kavel::kNoSections) return fail("unpacking", result);
   return 0;
 }

@@ -3,11 +3,13 @@
 // copy, the product record) and the operations that open the file and find
 // its locator record.
 //
-// One Container serves a whole run of the program. The main thread uses it
-// to validate the file and read the product record, the worker thread for
-// the product walk, the main thread again for the setup-program lookup: one
-// after another, never at once, so it holds no lock. Tests create a fresh
-// one for each case.
+// One Container serves a whole run of the program. The packed file is opened
+// once, at start, and every later read uses that one descriptor: what was
+// validated is what is unpacked, whatever happens to the file's path
+// meanwhile. The main thread uses it to validate the file and read the
+// product record, the worker thread for the product walk, the main thread
+// again for the setup-program lookup: one after another, never at once, so
+// it holds no lock. Tests create a fresh one for each case.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,7 @@ struct Container {
 
   // --- the open packed file and the walk in progress ---
   UniqueFd packed_file;
+  uint64_t file_size = 0;  // measured when the file was opened
   uint32_t run_start = 0;
 
   // --- the locator record copy; found once, never re-read in a run ---
@@ -79,8 +82,13 @@ ResultCode alloc_transfer_buffer(Container& c);
 // Allocates the transfer buffer, opens `path` for reading as the current
 // packed file (replacing any earlier handle) and finds the locator record.
 // Returns 5000, 5077, 5005 (cannot open), or find_locator_record's failure.
-// The handle stays open, whatever the result, until close_packed_file.
+// The handle stays open, whatever the result, until close_packed_file or
+// the Container goes.
 ResultCode open_packed_file(Container& c, const char* path);
+
+// The same for a file the caller has opened already (`file` may be invalid,
+// which gives 5005).
+ResultCode adopt_packed_file(Container& c, UniqueFd file);
 
 // Fills the locator record copy from the packed file, which must be open and
 // positioned at its start. Returns 5000 at once, reading nothing, once the

@@ -128,6 +128,8 @@ long member_stream_read(MemberStream* s, uint8_t* buffer, size_t length) {
   return long(length - s->inflater.avail_out);
 }
 
+uint32_t member_stream_crc(const MemberStream* stream) { return stream ? stream->crc : 0; }
+
 int member_stream_status(const MemberStream* stream) {
   return stream ? stream->status : kStreamNoStream;
 }

@@ -48,6 +48,9 @@ MemberStreamPtr member_stream_open(int packed_file, uint32_t stored_size, uint32
 // stream has failed with a data or file error.
 long member_stream_read(MemberStream* stream, uint8_t* buffer, size_t length);
 
+// The CRC-32 of the bytes delivered so far; 0 for no stream.
+uint32_t member_stream_crc(const MemberStream* stream);
+
 // The stream's status (see the enum above); -2 for no stream.
 int member_stream_status(const MemberStream* stream);
 

@@ -62,8 +62,17 @@ ResultCode find_locator_record(Container& c) {
 ResultCode open_packed_file(Container& c, const char* path) {
   ResultCode result = alloc_transfer_buffer(c);
   if (result != kSuccess) return result;
-  c.packed_file = open_for_reading(path);
+  return adopt_packed_file(c, open_for_reading(path));
+}
+
+ResultCode adopt_packed_file(Container& c, UniqueFd file) {
+  ResultCode result = alloc_transfer_buffer(c);
+  if (result != kSuccess) return result;
+  c.packed_file = std::move(file);
   if (!c.packed_file.valid()) return kCannotOpenPackedFile;
+  const int64_t size = file_size(c.packed_file.get());
+  c.file_size = size > 0 ? uint64_t(size) : 0;
+  seek_to(c.packed_file.get(), 0);
   return find_locator_record(c);
 }
 

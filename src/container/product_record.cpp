@@ -3,12 +3,17 @@
 
 #include <cstring>
 
+#include "container/section_reader.h"
 #include "container/validation.h"
-#include "engine/section_dispatch.h"
 
 namespace kavel {
 
 namespace {
+
+ResultCode read_product_record_body(Container& c) {
+  const size_t size = format::kProductRecordSize;
+  return read_up_to(c.packed_file.get(), c.product_record, size) == size ? kSuccess : kShortRead;
+}
 
 // Copies a text field that should hold a NUL but may not: never more than
 // the field, always terminated.
@@ -21,14 +26,12 @@ void copy_text_field(char* out, const uint8_t* field, size_t field_size) {
 ResultCode read_product_section(Container& c) {
   const uint32_t offset = product_record_offset(c);
   if (offset == 0) return kNoProductRecord;
-  c.run_start = offset;
-  if (seek_to(c.packed_file.get(), offset) != 0) return kShortRead;
-  // The record is read through the general dispatcher by an engine that has
-  // no destination and no removal directory: should another kind of section
-  // lie here, its handler creates and deletes nothing.
-  Engine idle;
-  idle.announce = nullptr;
-  ResultCode result = dispatch_section(c, idle);
+  // The record is a run of one section. A section of another type where the
+  // locator says the product record lies is damage, like a missing magic.
+  ResultCode result = walk_section_run(c, offset, 1, [&c](const Section& section) -> ResultCode {
+    if (section.type != format::kProductRecordType) return kCorrupted;
+    return read_product_record_body(c);
+  });
   if (result != kSuccess) return result;
   static_assert(sizeof(Container::product_id) > format::kProductIdField);
   static_assert(sizeof(Container::product_description) > format::kProductDescriptionField);
@@ -61,18 +64,22 @@ ResultCode read_setup_record(int fd, uint32_t offset, SetupProgram& setup) {
 
 }  // namespace
 
-ResultCode read_product_record(Container& c, const char* path) {
-  ResultCode result = open_packed_file(c, path);
-  if (result == kSuccess) result = validate_packed_file(c);
+ResultCode read_product_record(Container& c) {
+  if (!c.packed_file.valid()) return kCannotOpenPackedFile;
+  ResultCode result = validate_packed_file(c);
   if (result == kSuccess) result = read_product_section(c);
-  close_packed_file(c);
   return result;
 }
 
-ResultCode find_setup_program(const Container& c, const char* path, SetupProgram& setup) {
-  UniqueFd fd = open_for_reading(path);
-  if (!fd.valid()) return kCannotOpenPackedFile;
-  return read_setup_record(fd.get(), setup_record_offset(c), setup);
+ResultCode read_product_record(Container& c, const char* path) {
+  ResultCode result = open_packed_file(c, path);
+  if (result == kSuccess) result = read_product_record(c);
+  return result;
+}
+
+ResultCode find_setup_program(Container& c, SetupProgram& setup) {
+  if (!c.packed_file.valid()) return kCannotOpenPackedFile;
+  return read_setup_record(c.packed_file.get(), setup_record_offset(c), setup);
 }
 
 bool read_counted_string(int fd, std::string& text) {

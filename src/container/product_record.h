@@ -9,11 +9,15 @@
 
 namespace kavel {
 
-// Opens and validates the packed file, then reads its product record into
-// the Container's product id and description. Returns 5000; 5118 when the
-// file names no product record (both texts keep their start values); else
-// the first failure of opening (5077, 5005, 5103, 5042), validating (5106)
-// or reading the record (5011, 5106). The packed file is closed on return.
+// Validates the open packed file, then reads its product record into the
+// Container's product id and description. Returns 5000; 5118 when the file
+// names no product record (both texts keep their start values); else 5005
+// when no packed file is open, or the first failure of validating (5106) or
+// reading the record (5011; 5106 for a damaged section or one that is not a
+// product record). The packed file stays open.
+ResultCode read_product_record(Container& c);
+
+// Opens the packed file at `path` (open_packed_file), then as above.
 ResultCode read_product_record(Container& c, const char* path);
 
 // The setup program named by a packed file: its file name and, when
@@ -24,12 +28,12 @@ struct SetupProgram {
   bool has_arguments = false;
 };
 
-// Opens `path` by itself (neither the transfer buffer nor the current handle
-// is used) and reads the setup-program record that the locator record copy
-// points to. Returns 5000 with a name and perhaps arguments; 5125 when there
-// is no setup program; 5005, 5011 or 5106 on failure (`setup` then holds
-// whatever was read). The file is closed on return.
-ResultCode find_setup_program(const Container& c, const char* path, SetupProgram& setup);
+// Reads, from the open packed file, the setup-program record that the
+// locator record copy points to (the transfer buffer is not used). Returns
+// 5000 with a name and perhaps arguments; 5125 when there is no setup
+// program; 5005 when no packed file is open, 5011 or 5106 on failure
+// (`setup` then holds whatever was read).
+ResultCode find_setup_program(Container& c, SetupProgram& setup);
 
 // Reads an i16 length n and n bytes from `fd` into `text`. Fails (false)
 // when a read comes up short, n is 0 or negative, or n exceeds 259, the

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 
 #include "dialogs/destination_dialog_data.h"
@@ -11,6 +12,7 @@
 #include "dialogs/space_text.h"
 #include "dialogs/window_helpers.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
@@ -102,7 +104,8 @@ void accept(Hwnd dialog, DestinationDialogData& data) {
   state.destination_path = *path;
   if (!space_accepted(dialog, data, *path)) return;
   // The user has seen why, and may edit the path.
-  if (confirm_destination(dialog, *path) != kSuccess) return;
+  state.created_directories.clear();
+  if (confirm_destination(dialog, *path, &state.created_directories) != kSuccess) return;
   end_dialog(dialog, state, true);
 }
 
@@ -172,7 +175,7 @@ Hwnd open_destination_dialog(DeliveryState& state, PlaceSource places) {
   return dialog;
 }
 
-ResultCode confirm_destination(Hwnd owner, const std::string& path) {
+ResultCode confirm_destination(Hwnd owner, const std::string& path, std::vector<std::string>* created) {
   if (exists(path)) {
     return show_string_s(owner, kAlreadyExists, path.c_str(), MB_YESNO | MB_QUERY) == MBID_YES
                ? kSuccess
@@ -181,11 +184,20 @@ ResultCode confirm_destination(Hwnd owner, const std::string& path) {
   if (show_string_s(owner, kCreateQuestion, path.c_str(), MB_OKCANCEL | MB_QUERY) != MBID_OK) {
     return kCancelled;
   }
-  // One level only: a missing parent makes the create fail. Whatever it
-  // answers, what counts is whether the directory is there now.
-  (void)::mkdir(path.c_str(), 0777);
-  if (exists(path)) return kSuccess;
-  show_string_s(owner, kCannotCreate, path.c_str(), MB_OK | MB_INFORMATION);
+  // Every missing directory on the way is made; a rollback removes them
+  // again, so the run tells which were its own.
+  std::vector<std::string> made;
+  const int error = make_directory_path(path, made);
+  if (error == 0) {
+    if (created) created->insert(created->end(), made.begin(), made.end());
+    return kSuccess;
+  }
+  for (auto dir = made.rbegin(); dir != made.rend(); ++dir) remove_directory(dir->c_str());
+  FormatArguments arguments;
+  arguments.texts[0] = path.c_str();
+  const std::string text = format_table_string(load_string(kCannotCreate), arguments) +
+                           "\n\n(" + std::strerror(error) + ")";
+  show_message(owner, text, MB_OK | MB_INFORMATION);
   return kCannotCreateDestination;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "container/result_code.h"
 #include "dialogs/drive_list.h"
@@ -39,10 +40,12 @@ Hwnd open_destination_dialog(DeliveryState& state, PlaceSource places);
 
 // Has the user confirm `path` as the destination: a path where something
 // exists already (directory or not) must be confirmed for overwriting
-// (942); a missing one is created, one level, after the user agreed (914).
-// Returns 5000 when confirmed or created, 5104 when it could not be created
-// (the user has seen 915), 5109 when the user declined. Boxes are owned by
-// `owner`.
-ResultCode confirm_destination(Hwnd owner, const std::string& path);
+// (942); a missing one is created, with every missing directory above it,
+// after the user agreed (914); the directories made are added to `created`
+// (when given), outermost first. Returns 5000 when confirmed or created,
+// 5104 when it could not be created (the user has seen 915 with the
+// system's reason, and nothing made stays), 5109 when the user declined.
+// Boxes are owned by `owner`.
+ResultCode confirm_destination(Hwnd owner, const std::string& path, std::vector<std::string>* created = nullptr);
 
 }  // namespace kavel

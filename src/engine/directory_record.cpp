@@ -5,31 +5,61 @@
 
 #include <cstring>
 
-#include "engine/member_name.h"
+#include "container/member_name.h"
+#include "engine/member_extraction.h"
 
 namespace kavel {
 
 namespace {
 
-void create_directory(Engine& engine, const std::string& relative, ResultCode& result) {
-  const int error = make_directory_beneath(engine.destination_dir.get(), relative.c_str());
-  if (error == 0) {
-    if (engine.unpacked.active) engine.unpacked.directories.insert(relative);
-    return;
+ResultCode create_directory(Engine& engine, const std::string& name, const std::string& relative) {
+  if (relative == ".") return kSuccess;  // the destination itself, which exists
+  ParentDirectory parent = open_parent_beneath(engine.root.get(), relative.c_str());
+  int error = parent.dir < 0 ? errno : 0;
+  if (error == 0 && make_directory_beneath(parent.dir, parent.leaf.c_str()) == 0) {
+    engine.unpacked.directories.push_back(relative);
+    return kSuccess;
   }
-  if (error == ENOENT) result = kPathNotFound;
-  else if (error == ELOOP || error == EXDEV) result = kCorrupted;
-  // Anything else, above all a directory that exists already, is no failure:
-  // the destination's own record meets exactly that.
+  if (error == 0) {
+    switch (entry_kind(parent.dir, parent.leaf.c_str())) {
+      case EntryKind::kDirectory:
+        return kSuccess;  // there already, as the destination's own record always is
+      case EntryKind::kSymbolicLink:
+        return note_problem(engine, kCorrupted, name, "is a symbolic link in the destination");
+      case EntryKind::kMissing:
+        error = ENOENT;
+        break;
+      default:
+        return note_problem(engine, kCannotCreateOutputFile, name, "cannot be created: a file has its name");
+    }
+  }
+  if (error == ELOOP || error == EXDEV)
+    return note_problem(engine, kCorrupted, name, "lies beyond a symbolic link in the destination");
+  if (error == ENOENT || error == ENOTDIR)
+    return note_problem(engine, kPathNotFound, name, "cannot be created: its parent directory does not exist");
+  return note_problem(engine, kCannotCreateOutputFile, name, std::string("cannot be created: ") + std::strerror(error));
+}
+
+std::string parent_of(const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  return slash == std::string::npos ? std::string(".") : relative.substr(0, slash);
+}
+
+ResultCode check_directory(Engine& engine, const std::string& name, const std::string& relative) {
+  if (relative == ".") return kSuccess;
+  if (engine.check_directories.count(parent_of(relative)) == 0)
+    return note_problem(engine, kPathNotFound, name, "cannot be created: its parent directory does not exist");
+  if (engine.check_files.count(relative) != 0)
+    return note_problem(engine, kCannotCreateOutputFile, name, "cannot be created: a file has its name");
+  engine.check_directories.insert(relative);
+  return kSuccess;
 }
 
 // Removes the directory and then each ancestor below the removal directory
-// that has become empty, stopping at the first that cannot go. A rollback
-// removes only directories its unpacking created.
+// that has become empty, stopping at the first that cannot go.
 void remove_directory_and_empty_ancestors(Engine& engine, std::string relative) {
-  for (;;) {
-    if (engine.rolling_back && engine.unpacked.directories.count(relative) == 0) return;
-    if (remove_directory_beneath(engine.removal_dir.get(), relative.c_str()) != 0) return;
+  while (relative != ".") {
+    if (remove_directory_beneath(engine.root.get(), relative.c_str()) != 0) return;
     const size_t slash = relative.rfind('/');
     if (slash == std::string::npos) return;
     relative.resize(slash);
@@ -41,22 +71,30 @@ void remove_directory_and_empty_ancestors(Engine& engine, std::string relative) 
 ResultCode extract_directory_record(Container& c, Engine& engine) {
   uint8_t header[format::kDirectoryHeaderSize];
   const int fd = c.packed_file.get();
-  if (read_up_to(fd, header, sizeof header) != sizeof header) return kShortRead;
+  if (read_up_to(fd, header, sizeof header) != sizeof header)
+    return note_problem(engine, kShortRead, "a directory record", "is cut short");
   const int name_length = format::get_i16(header + format::kDirectoryNameLength);
-  if (name_length < 0 || size_t(name_length) > format::kDirectoryNameBuffer) return kShortRead;
+  if (name_length < 0 || size_t(name_length) > format::kDirectoryNameBuffer)
+    return note_problem(engine, kShortRead, "a directory record", "has a name length out of bounds");
   char name[format::kDirectoryNameBuffer + 1];
-  if (read_up_to(fd, name, size_t(name_length)) != size_t(name_length)) return kShortRead;
+  if (read_up_to(fd, name, size_t(name_length)) != size_t(name_length))
+    return note_problem(engine, kShortRead, "a directory record", "is cut short");
   name[name_length] = '\0';  // the stored NUL normally ends it earlier
 
   std::string relative;
-  if (!member_relative_path(name, relative)) return kCorrupted;
-  ResultCode result = kSuccess;
-  if (engine.has_destination) {
-    create_directory(engine, relative, result);
-  } else if (!engine.delete_pass && engine.has_removal_directory && engine.removal_dir.valid()) {
-    remove_directory_and_empty_ancestors(engine, relative);
+  if (!member_relative_path(name, relative))
+    return note_problem(engine, kCorrupted, name, "is not a safe name below the destination");
+  switch (engine.mode) {
+    case EngineMode::kUnpack:
+      return create_directory(engine, name, relative);
+    case EngineMode::kCheck:
+      return check_directory(engine, name, relative);
+    case EngineMode::kRemoveDirectories:
+      remove_directory_and_empty_ancestors(engine, relative);
+      return kSuccess;
+    default:
+      return kSuccess;
   }
-  return result;
 }
 
 bool removal_path(std::string& out, const std::string& removal_directory, const char* name) {

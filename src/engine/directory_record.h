@@ -1,7 +1,7 @@
-// Directory records and removal paths. Unpacking, a directory record creates
-// its directory below the destination; in the directory pass of a removal it
-// removes that directory and every ancestor below the removal directory that
-// has become empty.
+// Directory records. Unpacking, a record creates its directory below the
+// destination; checking, it is entered in the model of the destination; in
+// the directory pass of a removal it removes its directory and every
+// ancestor below the removal directory that has become empty.
 #pragma once
 
 #include <string>
@@ -12,9 +12,10 @@
 namespace kavel {
 
 // The handler of record type 1, starting just behind the section header.
-// Returns 5000, 5011 (short record, a name length above 256 or below 1),
-// 5106 (unsafe name) or 5107 (a part of the path does not exist). Failing to
-// create an existing directory is not an error.
+// Returns 5000, 5011 (short record, a name length above 256 or below 0),
+// 5106 (unsafe name, or a symbolic link at or on the way to it), 5107 (a
+// part of its path does not exist) or 5105 (a file has its name). An
+// existing directory is no failure.
 ResultCode extract_directory_record(Container& c, Engine& engine);
 
 // The removal path of a stored name: `removal_directory`, a "/" unless it

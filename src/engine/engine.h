@@ -1,22 +1,29 @@
 // The extraction engine: walks the product run of a packed file section by
-// section and turns it into directories and files below a destination, or,
-// run in removal mode, deletes below a removal directory what the package
-// names (or, right after a failed unpack, only what that unpack wrote).
+// section and turns it into directories and files below a destination
+// (unpack), deletes below a directory what an earlier delivery unpacked
+// (remove), undoes a failed or cancelled unpack (rollback), or walks the run
+// as an unpack would and writes nothing (check).
 //
 // All of the engine's state lives in one Engine, passed explicitly with the
-// Container whose packed file it reads. The worker thread keeps one for the
-// whole run; tests create a fresh one per case.
+// Container whose open packed file it reads. The entry points below set the
+// mode; nothing outside the engine does. Everything is done relative to a
+// directory descriptor: the engine never changes the current directory, and
+// it prints nothing unless `announce` is set.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "container/container.h"
 #include "container/result_code.h"
+#include "engine/progress_state.h"
 #include "platform/files.h"
-#include "shell/progress_state.h"
 
 namespace kavel {
 
@@ -37,61 +44,93 @@ class ProgressSink {
   virtual void before_cancel_check() {}
 };
 
-enum class OverwriteMode { kKeep = 0, kReplace = 1 };
+// What a file was when the unpack left it; removal and rollback delete a
+// file only while it still is that.
+struct FileIdentity {
+  uint64_t size = 0;
+  time_t modified = 0;
+  uint32_t crc = 0;
+  bool check_crc = false;  // compressed members: the content is compared too
+};
 
-// What one unpacking created or wrote, relative to its destination, so that a
-// rollback deletes nothing that was there before and never reached.
+// One file an unpack wrote, relative to its destination.
+struct UnpackedFile {
+  std::string relative;
+  std::string stored_name;
+  FileIdentity identity;
+  std::string kept_aside;  // the file it replaced, renamed aside in the same directory; empty for none
+};
+
+// What one unpack changed, so that its rollback deletes nothing that was
+// there before and puts back what it replaced.
 struct UnpackRecord {
   bool active = false;
   std::string destination;
-  std::unordered_set<std::string> files;
-  std::unordered_set<std::string> directories;
+  std::vector<std::string> created_outside;  // absolute; the destination and ancestors the caller created
+  std::vector<std::string> directories;      // created by directory records, in order
+  std::vector<UnpackedFile> files;           // in the order written
 };
+
+enum class EngineMode { kIdle, kUnpack, kCheck, kRemoveFiles, kRemoveDirectories };
 
 struct Engine {
   // --- where progress goes; set once by the owner ---
   ProgressState* progress = nullptr;  // null: no progress dialog
   ProgressSink* sink = nullptr;       // may be null
-  FILE* announce = stdout;            // "Unpacking %s\n" per member; null for none
+  FILE* announce = nullptr;           // "Unpacking %s\n" / "Removing %s\n" per member; null for none
 
-  // --- set by run_engine for each operation ---
-  bool has_destination = false;  // unpack mode when set, removal mode when not
-  std::string destination;
-  UniqueFd destination_dir;       // the destination, the root of all output
-  bool has_removal_directory = false;
-  std::string removal_directory;
-  UniqueFd removal_dir;           // the removal directory, root of deletions
-  OverwriteMode overwrite = OverwriteMode::kReplace;
-  bool delete_pass = false;       // the first pass of a removal deletes files
-
-  // --- progress counters ---
+  // --- set by the entry points, read by the walk ---
+  EngineMode mode = EngineMode::kIdle;
+  UniqueFd root;  // the destination, or the directory a removal works below
   uint32_t remaining_sections = 0;
   uint32_t bytes_done = 0;
-  // Set by the worker thread while a removal runs: the percentage then counts
-  // the sections still to visit instead of bytes.
-  bool removal_progress = false;
 
-  // --- rollback ---
-  UnpackRecord unpacked;
-  bool rolling_back = false;  // this removal deletes only what `unpacked` lists
+  // --- what the last operation left behind ---
+  UnpackRecord unpacked;               // the last unpack, until it succeeds or is rolled back
+  std::vector<std::string> kept;       // stored names a removal or rollback kept: they changed
+  std::string problem;                 // the first problem met, in words; empty when none
+
+  // --- the check's model of the destination, which starts empty ---
+  std::unordered_set<std::string> check_directories;
+  std::unordered_set<std::string> check_files;
 };
 
-// One whole operation. With a `destination`, unpacks the product run into it
-// (the destination becomes the current directory); with none (null), removes
-// below `removal_directory` what the package names. A removal right after an
-// unpack into the same directory in this run is a rollback: it deletes only
-// what that unpack created or wrote. An empty `removal_directory`, or one
-// equal to the destination, means none. The packed file is opened from
-// `packed_path` (after the destination became current: give it absolute)
-// and closed again. Returns 5000, 5121 (no sections), or the
-// first failure (5108, 5077, 5005, 5103, 5042, and the walk's codes).
-ResultCode run_engine(Engine& engine, Container& c, const char* packed_path, const char* destination,
-                      const char* removal_directory);
+// What an unpack is asked to do.
+struct UnpackRequest {
+  std::string destination;  // an existing directory
+  // Directories the caller created for this delivery (the destination and
+  // any missing ancestors), absolute, outermost first. A rollback removes
+  // them too, each only when empty.
+  std::vector<std::string> created_directories;
+};
 
-// Visits the product run's sections in order, stopping at the first result
-// other than 5000, and on the first pass of a removal goes on with the
-// directory pass. Returns 5121 at once when the run has no sections, else the
-// first pass's result. The packed file must be open.
-ResultCode walk_sections(Engine& engine, Container& c, bool first_pass);
+// Unpacks the product run into the destination. Every file is written
+// under a new name in its directory and renamed over its own name only when
+// complete; a file it replaces is kept aside until the unpack ends. On
+// success the kept-aside files go; on failure or cancel the record stays
+// for remove(), which then rolls back, or keep_unpacked(). Returns 5000,
+// 5121 (no sections), 5108 (the destination cannot be opened), or the
+// walk's first failure (5010, 5011, 5105, 5106, 5107, 5109).
+ResultCode unpack(Engine& engine, Container& c, const UnpackRequest& request);
+
+// Removes below `directory` what the package names, deleting only files
+// that are still as an unpack leaves them (the rest are listed in `kept`);
+// then each directory the package names and its empty ancestors, and last
+// `directory` itself when empty. Right after a failed or cancelled unpack
+// into the same directory it is that unpack's rollback instead: only what
+// the unpack wrote goes, what it replaced comes back, and the directories
+// it (or its caller) created go when empty. Returns 5000, 5121 (no
+// sections), 5108 when `directory` is refused (removal_refusal), or a
+// damaged section's 5011 or 5106.
+ResultCode remove(Engine& engine, Container& c, const std::string& directory);
+
+// After a failed unpack whose files the user keeps: the files it replaced
+// are deleted, and no rollback follows.
+void keep_unpacked(Engine& engine);
+
+// Why a removal below `directory` is refused: it is not absolute, does not
+// exist or is no directory, or is "/" or the home directory itself. Null
+// when it may go ahead.
+const char* removal_refusal(const std::string& directory);
 
 }  // namespace kavel

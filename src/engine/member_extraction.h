@@ -1,26 +1,25 @@
-// The handlers of file members: they read the member entry header and the
-// name, open the output file (or, in a removal, delete it), copy stored data
-// or decompress a member stream into it in chunks of the chunk size, set its
-// permission bits and times, and report progress.
+// The handler of file members (record types 2, 3, 10 and 16). It reads the
+// member entry and name and acts by the engine's mode: unpacking writes the
+// file and sets its permission bits and times; checking decodes the data
+// and writes nothing; the file pass of a removal deletes the file if it is
+// still as unpacked; the directory pass only shows the member.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 
 #include "container/container.h"
 #include "engine/engine.h"
 
 namespace kavel {
 
-// Record types 2, 10 and 16, whose entry header has `header_size` (76 or 84)
-// bytes; type 16 always replaces an existing file. Starts just behind the
-// section header. Returns 5000 (also for a skipped member), 5011 (short
-// header or name, or a name longer than its 260-byte buffer), 5106 (unsafe
-// name), 5105 (cannot create), 5010 (incomplete or damaged data) or 5109.
-ResultCode extract_member(Container& c, Engine& engine, size_t header_size, bool always_replace);
+// Starts just behind the section header. Returns 5000, 5011 (short header
+// or name, or a name longer than its buffer), 5106 (unsafe name, or a
+// symbolic link on its way), 5105 (its directory is missing, something not
+// a regular file has its name, or it cannot be created), 5010 (incomplete
+// or damaged data, or a failed write) or 5109 (cancelled).
+ResultCode extract_member(Container& c, Engine& engine, uint16_t record_type);
 
-// Record type 3, with the 100-byte entry header and a 256-byte name buffer.
-// Unlike the other types it is not announced when it is skipped, and its
-// times are set only when it was written completely.
-ResultCode extract_extended_member(Container& c, Engine& engine);
+// Records the first problem of an operation in words, and returns `result`.
+ResultCode note_problem(Engine& engine, ResultCode result, const std::string& name, const std::string& what);
 
 }  // namespace kavel

@@ -2,66 +2,87 @@
 #include "engine/output_file.h"
 
 #include <errno.h>
-#include <fcntl.h>
-
-#include <cstring>
-
-#include "engine/member_name.h"
 
 namespace kavel {
 
 namespace {
 
-// The first pass of a removal deletes the member's file. A rollback deletes
-// only what its unpacking wrote; a removal in a later run deletes what the
-// package names, except a file the user has made read-only, which stays as
-// any file that cannot be deleted stays.
-void delete_for_removal(Engine& engine, const std::string& relative) {
-  if (!engine.removal_dir.valid()) return;
-  if (engine.rolling_back) {
-    if (engine.unpacked.files.count(relative) == 0) return;
-  } else if (!writable_beneath(engine.removal_dir.get(), relative.c_str())) {
-    return;
-  }
-  remove_file_beneath(engine.removal_dir.get(), relative.c_str());
-}
+bool is_link_error(int error) { return error == ELOOP || error == EXDEV; }
 
 }  // namespace
 
-OutputFile open_output_file(Engine& engine, const char* name, size_t name_length, OverwriteMode mode,
-                            ResultCode* result) {
-  OutputFile file;
-  const std::string stored(name, strnlen(name, name_length));
-  std::string relative;
-  if (!member_relative_path(stored.c_str(), relative) || relative == ".") {
-    *result = kCorrupted;
-    return file;
+ResultCode open_output_file(int root, const std::string& relative, OutputFile& file, int* error) {
+  *error = 0;
+  file.relative = relative;
+  file.parent = open_parent_beneath(root, relative.c_str());
+  if (file.parent.dir < 0) {
+    *error = errno;
+    // A symbolic link on the way would lead the file out of the
+    // destination; that is the packed data's doing, not the disk's.
+    return is_link_error(*error) ? kCorrupted : kCannotCreateOutputFile;
   }
-  if (engine.delete_pass) delete_for_removal(engine, relative);
-  if (!engine.has_destination) {
-    *result = kSuccess;
-    return file;
+  const int dir = file.parent.dir;
+  switch (entry_kind(dir, file.parent.leaf.c_str())) {
+    case EntryKind::kMissing:
+      break;
+    case EntryKind::kRegular:
+      // A file the user has made read-only is kept, as it would be if it
+      // were rewritten in place.
+      if (!writable_beneath(dir, file.parent.leaf.c_str())) {
+        *error = EACCES;
+        return kCannotCreateOutputFile;
+      }
+      file.replaces = true;
+      break;
+    case EntryKind::kSymbolicLink:
+      *error = ELOOP;
+      return kCorrupted;
+    case EntryKind::kDirectory:
+      *error = EISDIR;
+      return kCannotCreateOutputFile;
+    case EntryKind::kOther:
+      // A FIFO would hang the delivery, a device would take the data.
+      *error = EEXIST;
+      return kCannotCreateOutputFile;
   }
-  const int root = engine.destination_dir.get();
-  if (mode == OverwriteMode::kKeep) {
-    UniqueFd existing(open_beneath(root, relative.c_str(), O_RDONLY));
-    if (existing.valid()) {
-      *result = kSuccess;
-      return file;
-    }
-  }
-  file.fd.reset(open_beneath(root, relative.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  file.fd = create_unique_file(dir, kPartialPrefix, file.partial, 0666);
   if (!file.fd.valid()) {
-    // A symbolic link on the way (or at the name) would lead the file out of
-    // the destination; that is the packed data's doing, not the disk's.
-    *result = (errno == ELOOP || errno == EXDEV) ? kCorrupted : kCannotCreateOutputFile;
-    return file;
+    *error = errno;
+    return kCannotCreateOutputFile;
   }
-  if (engine.unpacked.active) engine.unpacked.files.insert(relative);
-  file.relative_path = std::move(relative);
-  return file;
+  return kSuccess;
 }
 
-void close_output_file(OutputFile& file) { file.fd.reset(); }
+ResultCode commit_output_file(OutputFile& file, std::string& kept_aside) {
+  const int dir = file.parent.dir;
+  const char* name = file.parent.leaf.c_str();
+  kept_aside.clear();
+  file.fd.reset();
+  // What is at the name now decides, not what was there when writing began.
+  const EntryKind now = entry_kind(dir, name);
+  if (now == EntryKind::kRegular || now == EntryKind::kSymbolicLink) {
+    if (rename_aside(dir, name, kKeptAsidePrefix, kept_aside) != 0) {
+      discard_output_file(file);
+      return kCannotCreateOutputFile;
+    }
+  } else if (now != EntryKind::kMissing) {
+    discard_output_file(file);
+    return kCannotCreateOutputFile;
+  }
+  if (rename_in(dir, file.partial.c_str(), name, false) != 0) {
+    if (!kept_aside.empty()) rename_in(dir, kept_aside.c_str(), name, false);
+    kept_aside.clear();
+    discard_output_file(file);
+    return kCannotCreateOutputFile;
+  }
+  file.partial.clear();
+  return kSuccess;
+}
+
+void discard_output_file(OutputFile& file) {
+  file.fd.reset();
+  if (!file.partial.empty() && file.parent.dir >= 0) remove_in(file.parent.dir, file.partial.c_str());
+  file.partial.clear();
+}
 
 }  // namespace kavel

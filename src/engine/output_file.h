@@ -1,10 +1,11 @@
-// Output files of the engine: created below the destination without
-// following symbolic links, written through a plain descriptor, and given
-// their permission bits and times before they are closed. In the first pass
-// of a removal, opening deletes the file instead.
+// Output files of the engine. A member's file is written under a new name
+// of its own in its directory and renamed over the member's name only once
+// it is complete: nothing already at the name is ever opened for writing
+// (a planted hard link, FIFO or device stays untouched), and no kill leaves
+// a short file under the final name. A regular file that was there is
+// renamed aside in the same directory, so that a rollback can put it back.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 #include "container/result_code.h"
@@ -13,24 +14,33 @@
 
 namespace kavel {
 
-// An open output file. Closed when it goes out of scope.
+// Names the engine gives its own files beside the product's.
+inline constexpr char kPartialPrefix[] = ".kavel-partial-";
+inline constexpr char kKeptAsidePrefix[] = ".kavel-replaced-";
+
+// A member's file while it is written.
 struct OutputFile {
+  ParentDirectory parent;   // the directory that gets the file
+  std::string relative;     // the member's path below the destination
+  std::string partial;      // the name it is written under until complete
   UniqueFd fd;
-  std::string relative_path;  // below the destination, with "/" separators
-  bool is_open() const { return fd.valid(); }
+  bool replaces = false;    // a regular file is at the name now
 };
 
-// Opens the output file for the stored `name` (`name_length` bytes). In the
-// first pass of a removal, first deletes the file the name gives below the
-// removal directory. Gives an open file, or none with `*result` set: 5000
-// when the member is to be skipped (removal mode, or keep mode and the file
-// exists), 5105 when the file cannot be created, 5106 when the name is
-// unsafe or its path meets a symbolic link. On success `*result` is left as
-// it was.
-OutputFile open_output_file(Engine& engine, const char* name, size_t name_length, OverwriteMode mode,
-                            ResultCode* result);
+// Opens the new file for `relative` below `root`. Returns 5000; 5105 when
+// its directory is missing or something that is not a regular file (a
+// directory, FIFO, socket or device) is at the name, or the file cannot be
+// created; 5106 when the way or the name is a symbolic link. `*error` gets
+// the system's reason where there is one.
+ResultCode open_output_file(int root, const std::string& relative, OutputFile& file, int* error);
 
-// Closes the file. Failures are not reported.
-void close_output_file(OutputFile& file);
+// Gives the complete file its name: what was there is renamed aside (its
+// new name goes to `kept_aside`), then the file is renamed over the name.
+// Returns 5000, or 5105 (the file is then deleted and the name left as it
+// was).
+ResultCode commit_output_file(OutputFile& file, std::string& kept_aside);
+
+// Deletes the unfinished file.
+void discard_output_file(OutputFile& file);
 
 }  // namespace kavel

@@ -20,9 +20,14 @@ void refresh(Engine& engine) {
   if (engine.sink) engine.sink->refresh();
 }
 
+void show_member(Engine& engine, const char* verb, const char* name) {
+  if (engine.announce) std::fprintf(engine.announce, "%s %s\n", verb, name);
+  if (dialog_present(engine) && engine.sink) engine.sink->set_target(name);
+}
+
 }  // namespace
 
-ResultCode progress_start(Engine& engine, uint32_t) {
+ResultCode progress_start(Engine& engine) {
   engine.bytes_done = 0;
   if (dialog_present(engine)) {
     engine.progress->percent_done = 0;
@@ -31,19 +36,26 @@ ResultCode progress_start(Engine& engine, uint32_t) {
   return kSuccess;
 }
 
-ResultCode progress_member(Engine& engine, const Container& c, const char* name, uint32_t) {
+ResultCode progress_member(Engine& engine, const char* name) {
   if (cancelled(engine)) return kCancelled;
-  if (engine.announce) std::fprintf(engine.announce, "Unpacking %s\n", name);
-  if (dialog_present(engine) && engine.sink) engine.sink->set_target(name);
-  if (engine.removal_progress && engine.progress) {
-    const uint32_t count = product_run_count(c);
-    if (count > 0) engine.progress->percent_done = engine.remaining_sections * 100u / count;
+  show_member(engine, "Unpacking", name);
+  return kSuccess;
+}
+
+ResultCode progress_removal(Engine& engine, const char* name, uint32_t remaining, uint32_t total) {
+  // A removal runs to its end: it is never cancelled.
+  show_member(engine, "Removing", name);
+  if (engine.progress) {
+    if (total > 0) engine.progress->percent_done = uint32_t(uint64_t(remaining) * 100u / total);
     refresh(engine);
   }
   return kSuccess;
 }
 
 ResultCode progress_bytes(Engine& engine, const Container& c, uint32_t count) {
+  // Only an unpack counts bytes: a removal that reads a member to compare it
+  // counts sections, and a check shows nothing.
+  if (engine.mode != EngineMode::kUnpack) return kSuccess;
   if (cancelled(engine)) return kCancelled;
   if (!dialog_present(engine)) return kSuccess;
   engine.bytes_done += count;
@@ -59,7 +71,7 @@ ResultCode progress_bytes(Engine& engine, const Container& c, uint32_t count) {
   return kSuccess;
 }
 
-ResultCode progress_member_done(Engine& engine, uint32_t) {
+ResultCode progress_member_done(Engine& engine) {
   if (dialog_present(engine)) refresh(engine);
   return kSuccess;
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace kavel {
@@ -71,30 +72,6 @@ int walk_beneath(int root, const char* relative, int flags, mode_t mode) {
   const char* leaf = *at ? at : ".";
   int fd = openat(dir, leaf, flags | O_NOFOLLOW, mode);
   return fd >= 0 ? fd : report_link_as_loop(dir, leaf);
-}
-
-// Splits `relative` into its parent directory (opened beneath `root`) and
-// its last component. The parent descriptor is -1 on failure (errno set);
-// with no parent component it is `root` itself and nothing is opened.
-struct ParentAndLeaf {
-  UniqueFd opened;
-  int dir = -1;
-  std::string leaf;
-};
-
-ParentAndLeaf open_parent_beneath(int root, const char* relative) {
-  ParentAndLeaf result;
-  const char* slash = std::strrchr(relative, '/');
-  if (!slash) {
-    result.dir = root;
-    result.leaf = relative;
-    return result;
-  }
-  std::string parent(relative, size_t(slash - relative));
-  result.leaf = slash + 1;
-  result.opened.reset(open_beneath(root, parent.c_str(), O_RDONLY | O_DIRECTORY));
-  result.dir = result.opened.get();
-  return result;
 }
 
 }  // namespace
@@ -185,26 +162,113 @@ int open_beneath(int root, const char* relative, int flags, mode_t mode) {
   return walk_beneath(root, relative, flags, mode);
 }
 
+ParentDirectory open_parent_beneath(int root, const char* relative) {
+  ParentDirectory result;
+  const char* slash = std::strrchr(relative, '/');
+  if (!slash) {
+    result.dir = root;
+    result.leaf = relative;
+    return result;
+  }
+  std::string parent(relative, size_t(slash - relative));
+  result.leaf = slash + 1;
+  result.opened.reset(open_beneath(root, parent.c_str(), O_RDONLY | O_DIRECTORY));
+  result.dir = result.opened.get();
+  return result;
+}
+
+EntryKind entry_kind(int dir, const char* name, struct stat* status) {
+  struct stat st;
+  if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kMissing;
+  if (status) *status = st;
+  if (S_ISREG(st.st_mode)) return EntryKind::kRegular;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kSymbolicLink;
+  return EntryKind::kOther;
+}
+
+namespace {
+
+std::atomic<unsigned> unique_counter{0};
+
+std::string unique_name(const char* prefix) {
+  return std::string(prefix) + std::to_string(getpid()) + "-" + std::to_string(unique_counter.fetch_add(1));
+}
+
+}  // namespace
+
+UniqueFd create_unique_file(int dir, const char* prefix, std::string& name, mode_t mode) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = unique_name(prefix);
+    int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return UniqueFd(fd);
+  }
+  return UniqueFd();
+}
+
+int rename_in(int dir, const char* from, const char* to, bool replace) {
+  if (replace) return renameat(dir, from, dir, to) == 0 ? 0 : errno;
+  if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a hard link cannot replace either.
+  if (linkat(dir, from, dir, to, 0) != 0) return errno;
+  unlinkat(dir, from, 0);
+  return 0;
+}
+
+int rename_aside(int dir, const char* name, const char* prefix, std::string& aside) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    aside = unique_name(prefix);
+    const int error = rename_in(dir, name, aside.c_str(), false);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+int remove_in(int dir, const char* name, bool directory) {
+  return unlinkat(dir, name, directory ? AT_REMOVEDIR : 0) == 0 ? 0 : errno;
+}
+
+int make_directory_path(const std::string& path, std::vector<std::string>& created, mode_t mode) {
+  size_t at = 0;
+  while (at < path.size()) {
+    size_t slash = path.find('/', at + 1);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string prefix = path.substr(0, slash);
+    at = slash;
+    if (prefix.empty() || prefix == "/") continue;
+    if (mkdir(prefix.c_str(), mode) == 0) {
+      created.push_back(prefix);
+      continue;
+    }
+    const int error = errno;
+    struct stat st;
+    if (error == EEXIST && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    return error == EEXIST ? ENOTDIR : error;
+  }
+  return 0;
+}
+
 int make_directory_beneath(int root, const char* relative, mode_t mode) {
-  ParentAndLeaf at = open_parent_beneath(root, relative);
+  ParentDirectory at = open_parent_beneath(root, relative);
   if (at.dir < 0) return errno;
   return mkdirat(at.dir, at.leaf.c_str(), mode) == 0 ? 0 : errno;
 }
 
 int remove_file_beneath(int root, const char* relative) {
-  ParentAndLeaf at = open_parent_beneath(root, relative);
+  ParentDirectory at = open_parent_beneath(root, relative);
   if (at.dir < 0) return errno;
   return unlinkat(at.dir, at.leaf.c_str(), 0) == 0 ? 0 : errno;
 }
 
 int remove_directory_beneath(int root, const char* relative) {
-  ParentAndLeaf at = open_parent_beneath(root, relative);
+  ParentDirectory at = open_parent_beneath(root, relative);
   if (at.dir < 0) return errno;
   return unlinkat(at.dir, at.leaf.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 bool writable_beneath(int root, const char* relative) {
-  ParentAndLeaf at = open_parent_beneath(root, relative);
+  ParentDirectory at = open_parent_beneath(root, relative);
   if (at.dir < 0) return true;
   struct stat st;
   if (fstatat(at.dir, at.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return true;

@@ -8,12 +8,14 @@
 // errno values (0 for success) or as -1 descriptors with errno set.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace kavel {
 
@@ -79,6 +81,46 @@ int make_directory_beneath(int root, const char* relative, mode_t mode = 0777);
 // through a symbolic link on the way. Returns 0 or errno.
 int remove_file_beneath(int root, const char* relative);
 int remove_directory_beneath(int root, const char* relative);
+
+// The directory that holds `relative` below `root`, opened beneath `root`
+// without following links, and the last component. `dir` is `root` itself
+// for a name without "/", and -1 (errno set) when the parent cannot be
+// opened: ENOENT or ENOTDIR when it is missing or no directory, ELOOP or
+// EXDEV when the way meets a symbolic link or leaves `root`.
+struct ParentDirectory {
+  UniqueFd opened;
+  int dir = -1;
+  std::string leaf;
+};
+ParentDirectory open_parent_beneath(int root, const char* relative);
+
+// What is at `name` in the directory `dir`, not following a link.
+enum class EntryKind { kMissing, kRegular, kDirectory, kSymbolicLink, kOther };
+EntryKind entry_kind(int dir, const char* name, struct stat* status = nullptr);
+
+// Creates a new, empty regular file with a name of its own in `dir`
+// (hidden, made of `prefix`, the process id and a counter), for writing.
+// Never opens anything that was there. Sets `name`; invalid with errno set
+// on failure.
+UniqueFd create_unique_file(int dir, const char* prefix, std::string& name, mode_t mode);
+
+// Renames `name` in `dir` to a new name of its own in the same directory
+// (made like create_unique_file's), which it sets in `aside`. Returns 0 or
+// errno.
+int rename_aside(int dir, const char* name, const char* prefix, std::string& aside);
+
+// Renames `from` over `to`, both in `dir`; with `replace` false an existing
+// `to` makes it fail with EEXIST. Returns 0 or errno.
+int rename_in(int dir, const char* from, const char* to, bool replace);
+
+// Removes the file (or, with `directory`, the empty directory) `name` in
+// `dir`. Returns 0 or errno.
+int remove_in(int dir, const char* name, bool directory = false);
+
+// Creates `path` and every missing directory above it, and appends each
+// directory it created to `created`, outermost first. Returns 0 or the
+// errno of the step that failed (what was created stays listed).
+int make_directory_path(const std::string& path, std::vector<std::string>& created, mode_t mode = 0777);
 
 // Whether the file `relative` below `root` may be written by this process
 // (write permission, as the effective user). A symbolic link or a missing

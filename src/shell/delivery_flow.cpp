@@ -60,7 +60,12 @@ void start_delivery(DeliveryState& state) {
   state.container.progress_callback = [&state](int32_t done, int32_t total) {
     report_validation_progress(state, done, total);
   };
-  const ResultCode result = read_product_record(state.container, state.packed_file_path.c_str());
+  // The packed file is opened once (at start, when the program opened its
+  // own file): validation and every later read use that descriptor.
+  Container& c = state.container;
+  ResultCode result = c.packed_file.valid() ? adopt_packed_file(c, std::move(c.packed_file))
+                                            : open_packed_file(c, state.packed_file_path.c_str());
+  if (result == kSuccess) result = read_product_record(c);
   state.container.progress_callback = nullptr;
   if (state.validation_box != kNoWindow) dismiss_dialog(state.validation_box, 1);
 
@@ -150,7 +155,7 @@ void unpack_done(DeliveryState& state, MParam unpacked) {
     }
   }
   SetupProgram setup;
-  const ResultCode result = find_setup_program(state.container, state.packed_file_path.c_str(), setup);
+  const ResultCode result = find_setup_program(state.container, setup);
   int status = kExitDone;
   if (result == kSuccess) {
     if (start_setup_program(state, state.client, setup) != 0) status = kExitStartFailed;
@@ -161,8 +166,19 @@ void unpack_done(DeliveryState& state, MParam unpacked) {
   end_delivery(state, status);
 }
 
+// What a removal kept because it changed since it was unpacked.
+void report_kept_files(DeliveryState& state) {
+  const std::vector<std::string>& kept = state.worker.engine.kept;
+  if (kept.empty()) return;
+  std::string text = "Kept " + std::to_string(kept.size()) + (kept.size() == 1 ? " file" : " files") +
+                     " that changed since " + (kept.size() == 1 ? "it was" : "they were") + " unpacked:";
+  for (const std::string& name : kept) text += "\n" + name;
+  show_message(state.client, text, MB_OK | MB_INFORMATION);
+}
+
 // Step 1007: a removal has ended.
 void removal_done(DeliveryState& state) {
+  report_kept_files(state);
   if (section_count(state) != 0) {
     show_string_s(state.client, state.closing_message_id, product_description(state), MB_OK | MB_INFORMATION);
   }
@@ -171,8 +187,17 @@ void removal_done(DeliveryState& state) {
   end_delivery(state, state.closing_message_id == kRemovedMessage ? kExitDone : kExitCancelled);
 }
 
-// Step 1009.
+// Step 1009. A record that does not name a directory of its own (edited, or
+// left by a delivery whose directory is gone) deletes nothing.
 void remove_previous(DeliveryState& state) {
+  if (const char* refusal = removal_refusal(state.previous_destination)) {
+    show_message(state.client,
+                 "The earlier delivery cannot be removed from " + state.previous_destination + ": " + refusal +
+                     ". Nothing was deleted.",
+                 MB_OK | MB_ERROR);
+    end_delivery(state, kExitCancelled);
+    return;
+  }
   open_progress(state, CMD_REMOVAL_DONE);
   post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
 }

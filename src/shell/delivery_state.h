@@ -21,7 +21,7 @@
 #include "platform/pause_gate.h"
 #include "platform/profile.h"
 #include "platform/session.h"
-#include "shell/progress_state.h"
+#include "engine/progress_state.h"
 #include "shell/worker.h"
 
 namespace kavel {
@@ -93,6 +93,9 @@ struct DeliveryState {
   uint32_t closing_message_id = 935; // what step 1007 says
   DestinationRequest destination_request;
   std::string destination_path;      // the directory the destination dialog accepted
+  // Directories this run created for the destination (the destination and
+  // its missing ancestors), outermost first; a rollback removes them again.
+  std::vector<std::string> created_directories;
   bool product_record_read = false;  // step 1000 got a product record
   // An unattended run could not use its target directory; the destination
   // dialog was then closed for it, which is a failure, not a cancel.

@@ -12,7 +12,8 @@
 #include "container/container.h"
 #include "container/format.h"
 #include "container/product_record.h"
-#include "container/validation.h"
+#include "container/section_reader.h"
+#include "engine/check.h"
 
 namespace kavel {
 
@@ -137,52 +138,47 @@ bool read_member_entry(int fd, uint64_t body, uint16_t type, ListedEntry& entry,
   return true;
 }
 
-// Walks the product run as the delivery would, reading only headers and names.
-bool read_listing(const Container& c, Listing& listing, std::string& error) {
+// Walks the product run with the delivery's own section reader, reading
+// only headers and names.
+bool read_listing(Container& c, Listing& listing, std::string& error) {
   const int fd = c.packed_file.get();
-  const uint64_t run_start = product_run_start(c);
-  uint64_t position = run_start;
-  for (uint32_t i = 0; i < product_run_count(c); ++i) {
-    uint8_t header[fmt::kSectionHeaderSize];
-    if (!read_at(fd, position, header, sizeof header)) {
-      return (error = "section " + std::to_string(i + 1) + " is cut short", false);
-    }
-    if (std::memcmp(header, fmt::kSectionMagic, fmt::kSectionMagicSize) != 0) {
-      return (error = "section " + std::to_string(i + 1) + " lacks its magic", false);
-    }
-    const uint16_t type = fmt::get_u16(header + fmt::section::kType);
-    const uint64_t body = position + sizeof header;
-    ListedEntry entry;
-    bool listed = true;
-    switch (type) {
-      case fmt::kDirectoryRecord:
-        if (!read_directory_entry(fd, body, entry, error)) return false;
-        break;
-      case fmt::kMember76:
-      case fmt::kMemberExtended:
-      case fmt::kMember84:
-      case fmt::kMember84Replace:
-        if (!read_member_entry(fd, body, type, entry, error)) return false;
-        break;
-      case fmt::kProductRecordType:
-      case fmt::kPassedOver4:
-      case fmt::kPassedOver5:
-      case fmt::kPassedOver6:
-        listed = false;
-        break;
-      default:
-        return (error = "section " + std::to_string(i + 1) + " has the unknown record type " +
-                        std::to_string(type), false);
-    }
-    if (listed) {
-      (entry.directory ? listing.directories : listing.files) += 1;
-      listing.length += entry.length;
-      listing.stored += entry.stored;
-      listing.entries.push_back(std::move(entry));
-    }
-    position = run_start + fmt::get_u32(header + fmt::section::kEnd);
+  uint32_t index = 0;
+  const ResultCode walked =
+      walk_section_run(c, product_run_start(c), product_run_count(c), [&](const Section& section) -> ResultCode {
+        ++index;
+        const uint64_t body = section.start + fmt::kSectionHeaderSize;
+        ListedEntry entry;
+        switch (section.type) {
+          case fmt::kDirectoryRecord:
+            if (!read_directory_entry(fd, body, entry, error)) return kShortRead;
+            break;
+          case fmt::kMember76:
+          case fmt::kMemberExtended:
+          case fmt::kMember84:
+          case fmt::kMember84Replace:
+            if (!read_member_entry(fd, body, section.type, entry, error)) return kShortRead;
+            break;
+          case fmt::kProductRecordType:
+          case fmt::kPassedOver4:
+          case fmt::kPassedOver5:
+          case fmt::kPassedOver6:
+            return kSuccess;
+          default:
+            error = "section " + std::to_string(index) + " has the unknown record type " +
+                    std::to_string(section.type);
+            return kCorrupted;
+        }
+        (entry.directory ? listing.directories : listing.files) += 1;
+        listing.length += entry.length;
+        listing.stored += entry.stored;
+        listing.entries.push_back(std::move(entry));
+        return kSuccess;
+      });
+  if (walked != kSuccess && error.empty()) {
+    error = "section " + std::to_string(index + 1) +
+            (walked == kShortRead ? " is cut short" : " lacks its magic or ends outside the file");
   }
-  return true;
+  return walked == kSuccess;
 }
 
 const char* method_name(int method) {
@@ -218,13 +214,6 @@ bool read_product_texts(const Container& c, std::string& id, std::string& descri
   return true;
 }
 
-bool all_zero(const uint8_t* bytes, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != 0) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int check_packed_file(const char* path, const char* name, std::FILE* out) {
@@ -234,22 +223,18 @@ int check_packed_file(const char* path, const char* name, std::FILE* out) {
     std::fprintf(out, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
     return kExitDamaged;
   }
-  // A digest of zeros would pass validation unread. Only the bare delivery
-  // program, which carries nothing, may have one; a packed file whose digest
-  // is gone cannot be proven intact.
-  if (all_zero(locator_digest(c), fmt::locator::kDigestSize)) {
-    if (product_run_count(c) == 0) {
-      std::fprintf(out, "%s: intact (it carries no product)\n", name);
-      return kExitInspected;
-    }
-    std::fprintf(out, "%s: corrupted (it carries no digest)\n", name);
+  const CheckOutcome outcome = check_delivery(c);
+  if (!outcome.ok()) {
+    std::fprintf(out, "%s: corrupted (%s; ERROR %d)\n", name, outcome.problem.c_str(), int(outcome.result));
     return kExitDamaged;
   }
-  if (validate_packed_file(c) != kSuccess) {
-    std::fprintf(out, "%s: corrupted (its MD5 digest does not match)\n", name);
-    return kExitDamaged;
+  if (outcome.has_digest) {
+    std::fprintf(out, "%s: intact\n", name);
+  } else if (product_run_count(c) == 0) {
+    std::fprintf(out, "%s: intact (it carries no product)\n", name);
+  } else {
+    std::fprintf(out, "%s: carries no digest; every member checked\n", name);
   }
-  std::fprintf(out, "%s: intact\n", name);
   return kExitInspected;
 }
 
@@ -299,7 +284,7 @@ int describe_packed_file(const char* path, const char* name, std::FILE* out, std
     std::fprintf(err, "%s: damaged: %s\n", name, error.c_str());
     return kExitDamaged;
   }
-  const ResultCode setup_result = find_setup_program(c, path, setup);
+  const ResultCode setup_result = find_setup_program(c, setup);
   if (setup_result != kSuccess && setup_result != kNoSetupProgram) {
     std::fprintf(err, "%s: damaged: its setup-program record cannot be read (result code %d)\n",
                  name, int(setup_result));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/volumes.h"
 #include "platform/session.h"
 #include "shell/delivery_state.h"
@@ -21,6 +22,9 @@ namespace {
 void fill_common(DeliveryState& state, const CommandLine& line) {
   state.no_execute = line.no_setup;
   state.packed_file_path = query_program_path();
+  // The running program's own file, whatever is at its path by now; the
+  // delivery reads nothing else.
+  state.container.packed_file = open_for_reading("/proc/self/exe");
   state.settings.profile = user_profile();
   state.settings.home = system_volume_sources().home;
 }

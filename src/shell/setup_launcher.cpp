@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "container/member_name.h"
 #include "platform/msgbox.h"
 #include "platform/session.h"
 #include "platform/shell_words.h"
@@ -19,27 +20,6 @@ namespace kavel {
 namespace {
 
 constexpr uint32_t kSetupNotRun = 920;
-
-// The name's components below the destination, or false when the name would
-// lead out of it. A drive letter in front ("C:") is dropped, as a name
-// stored for another system may carry one; "\" separates like "/".
-bool relative_components(std::string name, std::vector<std::string>& components) {
-  if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
-  for (char& c : name) {
-    if (c == '\\') c = '/';
-  }
-  if (name.empty() || name[0] == '/') return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    const std::string component = name.substr(start, end - start);
-    if (component == "..") return false;
-    if (!component.empty() && component != ".") components.push_back(component);
-    start = end + 1;
-  }
-  return !components.empty();
-}
 
 int lookup_failure(int error, const std::string& start_directory) {
   struct stat status;
@@ -59,14 +39,13 @@ int lookup_failure(int error, const std::string& start_directory) {
 
 int locate_setup_program(const std::string& destination, const std::string& name,
                          std::string& full_name, std::string& start_directory) {
-  std::vector<std::string> components;
-  if (!relative_components(name, components)) return kSetupFileNotFound;
+  // The same rule as for every member's name: a name that is absolute,
+  // carries a drive, or would climb out of the destination names nothing.
+  std::string relative;
+  if (!member_relative_path(name.c_str(), relative) || relative == ".") return kSetupFileNotFound;
   full_name = destination;
   if (full_name.empty() || full_name.back() != '/') full_name += '/';
-  for (size_t i = 0; i < components.size(); ++i) {
-    if (i > 0) full_name += '/';
-    full_name += components[i];
-  }
+  full_name += relative;
   start_directory = full_name.substr(0, full_name.find_last_of('/'));
   if (start_directory.empty()) start_directory = "/";
   struct stat status;

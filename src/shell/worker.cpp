@@ -70,10 +70,8 @@ void unpack_operation(DeliveryState& state) {
   set_status(state, kUnpackingString);
   // Nothing of an earlier delivery is removed by an unpacking.
   state.previous_destination.clear();
-  worker.engine.removal_progress = false;
-  const ResultCode result =
-      run_engine(worker.engine, state.container, state.packed_file_path.c_str(),
-                 state.destination_directory.c_str(), state.previous_destination.c_str());
+  const ResultCode result = unpack(worker.engine, state.container,
+                                   UnpackRequest{state.destination_directory, state.created_directories});
   // A removal that follows works below the directory just used.
   state.previous_destination = state.destination_directory;
 
@@ -95,6 +93,8 @@ void unpack_operation(DeliveryState& state) {
     if (show_string_s(dialog, kUnpackFailedMessage, code, MB_YESNO | MB_ERROR) == MBID_YES) {
       post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
     } else {
+      // The user keeps what was unpacked, in place of what it replaced.
+      keep_unpacked(worker.engine);
       finish_operation(state, false);
     }
   }
@@ -107,12 +107,10 @@ void removal_operation(DeliveryState& state) {
   set_dlg_item_text(dialog, PROGRESS_TARGET, "");
   // A removal cannot be cancelled, even one that a cancel just started.
   state.progress.cancel_requested = 0;
-  worker.engine.removal_progress = true;
   enable_control(dialog, DID_CANCEL, false);
-  // What could not be removed stays; there is nothing to tell the user.
-  run_engine(worker.engine, state.container, state.packed_file_path.c_str(), nullptr,
-             state.previous_destination.c_str());
-  worker.engine.removal_progress = false;
+  // What could not be removed stays; the flow lists what was kept because
+  // it changed since it was unpacked.
+  remove(worker.engine, state.container, state.previous_destination);
   finish_operation(state, false);
 }
 

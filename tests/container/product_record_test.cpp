@@ -28,7 +28,7 @@ TEST_F(ProductRecordTest, TakesIdAndDescription) {
   EXPECT_EQ(read_product_record(c, write(w).c_str()), kSuccess);
   EXPECT_STREQ(c.product_id, "PROD1");
   EXPECT_STREQ(c.product_description, "The product");
-  EXPECT_FALSE(c.packed_file.valid()) << "closed on return";
+  EXPECT_TRUE(c.packed_file.valid()) << "kept open for every later read";
 }
 
 TEST_F(ProductRecordTest, FullFieldsAreTakenWholeAndNeverOverrun) {
@@ -72,7 +72,10 @@ TEST_F(ProductRecordTest, DamagedProductSections) {
   } cases[] = {
       {"wrong magic", [] { Bytes s = test::section(9, test::product_body("P", "D"), 282); s[0] = 'X'; return s; }(),
        kCorrupted},
-      {"short body", test::section(9, Bytes(100, 0), 282), kShortRead},
+      {"short body", test::section(9, Bytes(100, 0), 120), kShortRead},
+      {"ends outside the file", test::section(9, test::product_body("P", "D"), 283), kCorrupted},
+      {"ends inside its header", test::section(9, test::product_body("P", "D"), 19), kCorrupted},
+      {"another record type", test::section(1, test::directory_body(".\\D"), 30), kCorrupted},
       {"unknown type", test::section(14, test::product_body("P", "D"), 282), kCorrupted},
   };
   for (const Case& k : cases) {
@@ -102,7 +105,7 @@ class SetupProgramTest : public ProductRecordTest {
     w.setup_offset = uint32_t(w.stub.size() + format::kLocatorSize);
     Container c;
     EXPECT_EQ(read_product_record(c, write(w).c_str()), kNoProductRecord);
-    return find_setup_program(c, path_.c_str(), setup);
+    return find_setup_program(c, setup);
   }
 };
 
@@ -128,7 +131,7 @@ TEST_F(SetupProgramTest, AnAbsentNameMeansNoSetupProgram) {
   test::SectionWriter w;
   Container c;
   read_product_record(c, write(w).c_str());
-  EXPECT_EQ(find_setup_program(c, path_.c_str(), setup), kNoSetupProgram) << "offset 0";
+  EXPECT_EQ(find_setup_program(c, setup), kNoSetupProgram) << "offset 0";
 }
 
 TEST_F(SetupProgramTest, DamagedRecords) {
@@ -159,7 +162,7 @@ TEST_F(SetupProgramTest, DamagedRecords) {
   }
   SetupProgram setup;
   Container c;
-  EXPECT_EQ(find_setup_program(c, (dir_ / "missing").c_str(), setup), kCannotOpenPackedFile);
+  EXPECT_EQ(find_setup_program(c, setup), kCannotOpenPackedFile) << "no packed file open";
 }
 
 }  // namespace

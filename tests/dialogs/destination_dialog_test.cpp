@@ -228,8 +228,9 @@ TEST_F(DestinationDialogTest, ConfirmationCreatesOrReusesTheDirectory) {
   const std::vector<Case> cases = {
       {data_ + "/new", MBID_OK, MBID_YES, kSuccess, {"Please confirm that you wish to create " + data_ + "/new directory."}},
       {data_ + "/declined", MBID_CANCEL, MBID_YES, kCancelled, {"Please confirm that you wish to create"}},
-      {data_ + "/a/b", MBID_OK, MBID_YES, kCannotCreateDestination,
-       {"Please confirm that you wish to create", "Could not create " + data_ + "/a/b directory.\n\nPlease reenter"}},
+      {data_ + "/a/b/c", MBID_OK, MBID_YES, kSuccess, {"Please confirm that you wish to create"}},
+      {file + "/b", MBID_OK, MBID_YES, kCannotCreateDestination,
+       {"Please confirm that you wish to create", "Could not create " + file + "/b directory.\n\nPlease reenter"}},
       {data_ + "/existing", MBID_OK, MBID_YES, kSuccess, {"Destination directory " + data_ + "/existing already exists."}},
       {data_ + "/existing", MBID_OK, MBID_NO, kCancelled, {"Destination directory"}},
       {file, MBID_OK, MBID_YES, kSuccess, {"Destination directory " + file + " already exists."}},
@@ -255,13 +256,22 @@ TEST_F(DestinationDialogTest, ConfirmationCreatesOrReusesTheDirectory) {
     }
   }
   EXPECT_FALSE(fs::exists(data_ + "/declined"));
-  EXPECT_FALSE(fs::exists(data_ + "/a"));
+  // The system's reason follows the message.
+  bool reason_shown = false;
+  for (const auto& box : screen_.boxes())
+    reason_shown |= box.view.text.rfind("Could not create", 0) == 0 && box.view.text.find("(Not a directory)") != std::string::npos;
+  EXPECT_TRUE(reason_shown);
+  // Every directory made is reported, outermost first, for the rollback.
+  std::vector<std::string> created;
+  EXPECT_EQ(confirm_destination(HWND_DESKTOP, data_ + "/x/y", &created), kSuccess);
+  EXPECT_EQ(created, (std::vector<std::string>{data_ + "/x", data_ + "/x/y"}));
   EXPECT_EQ(screen_.boxes()[0].view.style & (MB_BUTTON_MASK | MB_ICON_MASK), MB_OKCANCEL | MB_QUERY);
 }
 
 TEST_F(DestinationDialogTest, AFailedConfirmationKeepsTheDialogOpen) {
   Hwnd dialog = open();
-  submit(dialog, 1, "a/b");  // its parent does not exist: 914, then 915
+  std::ofstream(data_ + "/a") << "x";
+  submit(dialog, 1, "a/b");  // its parent is a file: 914, then 915
   EXPECT_EQ(box_texts().size(), 2u);
   EXPECT_TRUE(commands_.empty());
   EXPECT_TRUE(is_window_visible(dialog));

@@ -1,6 +1,5 @@
 // A fixture for engine tests: a scratch directory with a packed file and a
-// destination, a fresh Container and Engine, and the current directory put
-// back afterwards (an unpacking makes the destination current).
+// destination, a fresh Container and Engine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,23 +31,28 @@ struct RecordingSink : ProgressSink {
 
 class EngineTest : public ::testing::Test {
  protected:
-  EngineTest() {
-    char buffer[4096];
-    saved_cwd_ = getcwd(buffer, sizeof buffer) ? buffer : "/";
-    std::filesystem::create_directory(destination_);
-    engine_.announce = nullptr;
-  }
-  ~EngineTest() override { (void)chdir(saved_cwd_.c_str()); }
+  EngineTest() { std::filesystem::create_directory(destination_); }
 
   // Writes the packed file and unpacks it, as a new run would (the locator
   // record is found once per run).
   ResultCode unpack(SectionWriter& w) {
     w.write(packed_);
-    container_ = Container();
-    return run_engine(engine_, container_, packed_.c_str(), destination_.c_str(), "");
+    return unpack_written(destination_);
   }
+  // Unpacks the packed file as it is into `destination`.
+  ResultCode unpack_written(const std::string& destination, std::vector<std::string> created = {}) {
+    container_ = Container();
+    const ResultCode opened = open_packed_file(container_, packed_.c_str());
+    if (opened != kSuccess) return opened;
+    return kavel::unpack(engine_, container_, UnpackRequest{destination, std::move(created)});
+  }
+  // Removes with this test's engine: right after a failed unpack into the
+  // same directory, that is its rollback.
   ResultCode remove(const std::string& directory) {
-    return run_engine(engine_, container_, packed_.c_str(), nullptr, directory.c_str());
+    container_ = Container();
+    const ResultCode opened = open_packed_file(container_, packed_.c_str());
+    if (opened != kSuccess) return opened;
+    return kavel::remove(engine_, container_, directory);
   }
   // Shows the dialog and records progress through `sink_`.
   void watch_progress() {
@@ -73,7 +77,6 @@ class EngineTest : public ::testing::Test {
   Engine engine_;
   ProgressState progress_;
   RecordingSink sink_;
-  std::string saved_cwd_;
 };
 
 }  // namespace kavel::test

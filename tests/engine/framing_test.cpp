@@ -1,9 +1,9 @@
 // The section framing rule: every section is left for run start + its
-// section end, whatever its handler read; types without a handler and
-// headers without the magic stop a walk.
-#include <unistd.h>
-
-#include "engine/section_dispatch.h"
+// section end, whatever its handler read; that end must lie behind the
+// section's header and within the file, so a walk only goes forward; types
+// without a handler and headers without the magic stop a walk.
+#include "container/section_reader.h"
+#include "engine/check.h"
 #include "engine_fixture.h"
 
 namespace kavel {
@@ -13,17 +13,23 @@ using test::Bytes;
 
 class FramingTest : public test::EngineTest {
  protected:
-  // Opens a file made of `run` behind the stub and locator, with the run
-  // start set, positioned at the run.
-  void open_run(const Bytes& run) {
+  // Opens a file made of `run` behind the stub and locator.
+  void open_run(const Bytes& run, uint16_t count = 1) {
     test::SectionWriter w;
     w.add_raw(run);
+    w.run_count = count;
     w.write(packed_);
+    container_ = Container();
     ASSERT_EQ(open_packed_file(container_, packed_.c_str()), kSuccess);
-    container_.run_start = product_run_start(container_);
-    lseek(container_.packed_file.get(), container_.run_start, SEEK_SET);
   }
-  off_t position() { return lseek(container_.packed_file.get(), 0, SEEK_CUR) - container_.run_start; }
+  // Walks the run, recording where each section starts relative to the run.
+  ResultCode walk(std::vector<uint64_t>& starts) {
+    const uint32_t run = product_run_start(container_);
+    return walk_section_run(container_, run, product_run_count(container_), [&](const Section& s) {
+      starts.push_back(s.start - run);
+      return kSuccess;
+    });
+  }
 };
 
 TEST_F(FramingTest, SectionEndsCountFromTheRunStart) {
@@ -32,33 +38,52 @@ TEST_F(FramingTest, SectionEndsCountFromTheRunStart) {
   Bytes third = test::section(6, Bytes(130, 0), 250);
   run.insert(run.end(), second.begin(), second.end());
   run.insert(run.end(), third.begin(), third.end());
-  open_run(run);
-  for (off_t expected : {40, 100, 250}) {
-    EXPECT_EQ(dispatch_section(container_, engine_), kSuccess);
-    EXPECT_EQ(position(), expected);
+  open_run(run, 3);
+  std::vector<uint64_t> starts;
+  EXPECT_EQ(walk(starts), kSuccess);
+  EXPECT_EQ(starts, (std::vector<uint64_t>{0, 40, 100}));
+}
+
+TEST_F(FramingTest, HeadersThatDoNotMoveForwardOrLeaveTheFileAreDamage) {
+  struct Case {
+    const char* what;
+    uint32_t section_end;
+  } cases[] = {
+      {"ends at its own start", 0},
+      {"ends inside its own header", 19},
+      {"ends past the file", 1000000},
+  };
+  for (const Case& k : cases) {
+    open_run(test::section(4, Bytes(30, 0), k.section_end), 65535);
+    std::vector<uint64_t> starts;
+    EXPECT_EQ(walk(starts), kCorrupted) << k.what;
+    EXPECT_TRUE(starts.empty()) << k.what << ": refused before it is handled";
   }
 }
 
-TEST_F(FramingTest, TypesWithoutAHandlerStopBehindTheirSection) {
-  for (uint16_t type : {7, 8, 11, 14, 15, 17, 0xFFFF}) {
-    container_ = Container();
-    open_run(test::section(type, Bytes(30, 0), 50));
-    EXPECT_EQ(dispatch_section(container_, engine_), kCorrupted) << type;
-    EXPECT_EQ(position(), 50) << type;
-  }
-}
-
-TEST_F(FramingTest, AMissingMagicLeavesThePositionBehindTheHeader) {
+TEST_F(FramingTest, MissingMagicAndShortHeaders) {
   Bytes run = test::section(4, Bytes(30, 0), 50);
   run[7] = 'X';
   open_run(run);
-  EXPECT_EQ(dispatch_section(container_, engine_), kCorrupted);
-  EXPECT_EQ(position(), 20);
+  std::vector<uint64_t> starts;
+  EXPECT_EQ(walk(starts), kCorrupted);
+  open_run(Bytes(19, '!'));
+  EXPECT_EQ(walk(starts), kShortRead);
 }
 
-TEST_F(FramingTest, AShortHeaderIsAShortRead) {
-  open_run(Bytes(19, '!'));
-  EXPECT_EQ(dispatch_section(container_, engine_), kShortRead);
+// A member whose section ends where it starts, with the largest run count:
+// the walk must stop at once with damage, not inflate it 65,535 times, and
+// the check must say the same.
+TEST_F(FramingTest, ASectionLoopStopsAtOnce) {
+  const std::string big(4 << 20, 'z');
+  test::SectionWriter w;
+  w.add_member(test::compressed_member(".\\LOOP.BIN", big));
+  w.add(4, Bytes(4, 0), 0);  // points back at the run's first section
+  w.run_count = 65535;
+  EXPECT_EQ(unpack(w), kCorrupted);
+  Container c;
+  ASSERT_EQ(open_packed_file(c, packed_.c_str()), kSuccess);
+  EXPECT_EQ(check_delivery(c).result, kCorrupted);
 }
 
 TEST_F(FramingTest, AWalkStopsAtTheFirstFailureAndCountsSections) {

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "engine/directory_record.h"
-#include "engine/member_name.h"
+#include "container/member_name.h"
 #include "engine_fixture.h"
 #include "platform/files.h"
 

@@ -73,6 +73,7 @@ TEST_F(ProgressTest, LargeTotalsAreDividedFirst) {
   Container c;
   format::put_u32(c.locator + format::locator::kRunSize, 100000000);
   watch_progress();
+  engine_.mode = EngineMode::kUnpack;  // only an unpack counts bytes
   ASSERT_EQ(progress_bytes(engine_, c, 50000000), kSuccess);
   EXPECT_EQ(progress_.percent_done.load(), 50u);
   ASSERT_EQ(progress_bytes(engine_, c, 60000000), kSuccess);
@@ -93,7 +94,7 @@ TEST_F(ProgressTest, ACancelBeforeAMemberStopsTheWalk) {
   EXPECT_EQ(content("A.TXT"), "a");
 }
 
-TEST_F(ProgressTest, ACancelDuringTheLastChunkKeepsTheFileWithoutItsTimes) {
+TEST_F(ProgressTest, ACancelDuringTheLastChunkLeavesNoFile) {
   for (bool compressed : {false, true}) {
     test::MemberSpec m = compressed ? test::compressed_member(".\\LAST.BIN", std::string(100000, 'l'))
                                     : test::stored_member(".\\LAST.BIN", Bytes(100000, 'l'));
@@ -108,10 +109,8 @@ TEST_F(ProgressTest, ACancelDuringTheLastChunkKeepsTheFileWithoutItsTimes) {
       if (sink_.percents.size() == 2) progress_.cancel_requested = 1;
     };
     EXPECT_EQ(unpack(w), kCancelled);
-    EXPECT_EQ(content("LAST.BIN"), std::string(100000, 'l'));
-    struct stat st;
-    stat((destination_ + "/LAST.BIN").c_str(), &st);
-    EXPECT_NE(st.st_mtime, member_time("01/01/1990", "12:34.56"));
+    // Written whole, but not completed: it never gets its name.
+    EXPECT_TRUE(std::filesystem::is_empty(destination_));
     progress_.cancel_requested = 0;
   }
 }

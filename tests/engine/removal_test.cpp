@@ -26,10 +26,14 @@ class RemovalTest : public test::EngineTest {
   // Removes as a later run does: a fresh engine and container.
   ResultCode remove_later(const std::string& directory) {
     Engine engine;
-    engine.announce = nullptr;
     Container container;
-    return run_engine(engine, container, packed_.c_str(), nullptr, directory.c_str());
+    const ResultCode opened = open_packed_file(container, packed_.c_str());
+    if (opened != kSuccess) return opened;
+    const ResultCode result = kavel::remove(engine, container, directory);
+    kept_ = engine.kept;
+    return result;
   }
+  std::vector<std::string> kept_;
   bool gone() const { return !std::filesystem::exists(destination_); }
 };
 
@@ -40,8 +44,7 @@ TEST_F(RemovalTest, RemovesEverythingThePackageNamesAndTheDirectory) {
   EXPECT_EQ(remove_later(destination_), kSuccess);
   EXPECT_TRUE(gone());
   EXPECT_TRUE(std::filesystem::exists(dir_.path())) << "nothing above the removal directory goes";
-  char cwd[4096];
-  EXPECT_STREQ(getcwd(cwd, sizeof cwd), "/");
+  EXPECT_TRUE(kept_.empty());
 }
 
 TEST_F(RemovalTest, ATrailingSlashChangesNothing) {
@@ -91,7 +94,6 @@ TEST_F(RemovalTest, AnnouncesMembersAndCountsSectionsDown) {
   product(w);
   ASSERT_EQ(unpack(w), kSuccess);
   watch_progress();
-  engine_.removal_progress = true;
   remove(destination_);
   // The walk starts at 0 %; three members are announced per pass, with 3, 2
   // and 1 of the 6 sections left.
@@ -118,15 +120,20 @@ TEST_F(RemovalTest, RollbackDeletesOnlyWhatTheUnpackingWrote) {
   ASSERT_EQ(unpack(w), kMemberIncomplete);
 
   EXPECT_EQ(remove(destination_), kSuccess);  // the same engine: a rollback
-  EXPECT_FALSE(exists("A.TXT"));
+  EXPECT_EQ(content("A.TXT"), "ppp") << "what the unpack replaced is back";
   EXPECT_FALSE(exists("NEW"));
   EXPECT_FALSE(exists("BROKEN.TXT"));
   EXPECT_EQ(content("SUB/B.TXT"), "ppp");
   EXPECT_EQ(content("MINE.TXT"), "mmm");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(destination_), {}), 3)
+      << "nothing of the engine's own is left";
 
-  // Once rolled back, a further removal works from the names again.
+  // Once rolled back, a further removal works from the names again, and
+  // keeps the user's files of the same names: they are not what it unpacks.
   EXPECT_EQ(remove(destination_), kSuccess);
-  EXPECT_FALSE(exists("SUB/B.TXT"));
+  EXPECT_EQ(content("SUB/B.TXT"), "ppp");
+  EXPECT_EQ(content("A.TXT"), "ppp");
+  EXPECT_EQ(engine_.kept, (std::vector<std::string>{".\\A.TXT", ".\\SUB\\B.TXT"}));
 }
 
 TEST_F(RemovalTest, RollbackAfterACancel) {
@@ -153,7 +160,9 @@ TEST_F(RemovalTest, ARemovalOfAnotherDirectoryIsNoRollback) {
   ASSERT_EQ(unpack(w), kSuccess);
   const std::string other = dir_ / "other";
   std::filesystem::create_directories(other + "/SUB");
-  test::write_file(other + "/SUB/B.TXT", Bytes(1, 'b'));
+  std::filesystem::copy_file(destination_ + "/SUB/B.TXT", other + "/SUB/B.TXT");
+  std::filesystem::last_write_time(other + "/SUB/B.TXT",
+                                   std::filesystem::last_write_time(destination_ + "/SUB/B.TXT"));
   EXPECT_EQ(remove(other), kSuccess);
   EXPECT_FALSE(std::filesystem::exists(other));
   EXPECT_TRUE(exists("SUB/B.TXT"));
@@ -193,7 +202,7 @@ TEST_F(RemovalTest, TheParentOfTheRemovalDirectoryStays) {
   test::SectionWriter w;
   product(w);
   w.write(packed_);
-  ASSERT_EQ(run_engine(engine_, container_, packed_.c_str(), prod.c_str(), ""), kSuccess);
+  ASSERT_EQ(unpack_written(prod), kSuccess);
   EXPECT_EQ(remove_later(prod), kSuccess);
   EXPECT_FALSE(std::filesystem::exists(prod));
   EXPECT_TRUE(std::filesystem::exists(temp));

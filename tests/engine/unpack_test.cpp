@@ -59,7 +59,7 @@ TEST_F(UnpackTest, UnpacksDirectoriesAndStoredAndCompressedMembers) {
   EXPECT_EQ(content("TEN.TXT"), "ten");
   EXPECT_EQ(content("SIXTEEN.TXT"), "sixteen");
   char cwd[4096];
-  EXPECT_EQ(std::string(getcwd(cwd, sizeof cwd)), destination_) << "the destination is made current";
+  EXPECT_NE(std::string(getcwd(cwd, sizeof cwd)), destination_) << "the current directory is left alone";
 }
 
 TEST_F(UnpackTest, SmallTransferBuffersGiveTheSameFiles) {
@@ -73,7 +73,8 @@ TEST_F(UnpackTest, SmallTransferBuffersGiveTheSameFiles) {
     c.allocate = [limit](size_t size) {
       return std::unique_ptr<uint8_t[]>(size <= limit ? new uint8_t[size] : nullptr);
     };
-    ASSERT_EQ(run_engine(engine_, c, packed_.c_str(), destination_.c_str(), ""), kSuccess);
+    ASSERT_EQ(open_packed_file(c, packed_.c_str()), kSuccess);
+    ASSERT_EQ(kavel::unpack(engine_, c, UnpackRequest{destination_, {}}), kSuccess);
     EXPECT_EQ(c.chunk_size, limit);
     EXPECT_EQ(content("S.BIN"), big);
     EXPECT_EQ(content("C.BIN"), big);
@@ -156,9 +157,7 @@ TEST_F(UnpackTest, EmptyAndUnknownMembers) {
   odd.date = "01/02/2003";
   unknown.add_member(odd);
   EXPECT_EQ(unpack(unknown), kMemberIncomplete);
-  EXPECT_EQ(content("ODD.BIN"), "");
-  EXPECT_EQ(stat_of(destination_ + "/ODD.BIN").st_mtime, member_time("01/02/2003", "12:34.56"))
-      << "its times are set all the same";
+  EXPECT_FALSE(exists("ODD.BIN")) << "an incomplete file never gets its name";
 }
 
 TEST_F(UnpackTest, IncompleteAndDamagedMembersFail) {
@@ -210,6 +209,8 @@ TEST_F(UnpackTest, IncompleteAndDamagedMembersFail) {
     w.add_member(test::stored_member(".\\AFTER.TXT", "x"));
     EXPECT_EQ(unpack(w), kMemberIncomplete) << k.what;
     EXPECT_FALSE(exists("AFTER.TXT")) << k.what << ": the walk stops";
+    EXPECT_FALSE(exists("CUT.TXT")) << k.what << ": no short file under its name";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(destination_), {}), 0) << k.what;
   }
 }
 
@@ -294,17 +295,15 @@ TEST_F(UnpackTest, NoSectionsIsItsOwnResult) {
   progress_.percent_done = 42;
   EXPECT_EQ(unpack(w), kNoSections);
   EXPECT_EQ(progress_.percent_done.load(), 42u) << "progress is not reset";
-  char cwd[4096];
-  EXPECT_EQ(std::string(getcwd(cwd, sizeof cwd)), destination_);
 }
 
 TEST_F(UnpackTest, AnUnusableDestinationOrPackedFile) {
   test::SectionWriter w;
   w.add_member(test::stored_member(".\\A.TXT", "a"));
   w.write(packed_);
-  EXPECT_EQ(run_engine(engine_, container_, packed_.c_str(), (dir_ / "missing").c_str(), ""), kCannotSetDirectory);
-  EXPECT_EQ(run_engine(engine_, container_, (dir_ / "nofile").c_str(), destination_.c_str(), ""),
-            kCannotOpenPackedFile);
+  EXPECT_EQ(unpack_written(dir_ / "missing"), kCannotSetDirectory);
+  Container c;
+  EXPECT_EQ(open_packed_file(c, (dir_ / "nofile").c_str()), kCannotOpenPackedFile);
 }
 
 // As an unprivileged user (root ignores file modes): an existing read-only
@@ -321,10 +320,7 @@ TEST_F(UnpackTest, AReadOnlyExistingFileCannotBeCreated) {
   pid_t child = fork();
   if (child == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-    Container c;
-    Engine e;
-    e.announce = nullptr;
-    _exit(run_engine(e, c, packed_.c_str(), destination_.c_str(), "") == kCannotCreateOutputFile ? 0 : 1);
+    _exit(unpack_written(destination_) == kCannotCreateOutputFile ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);

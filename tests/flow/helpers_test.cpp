@@ -47,7 +47,7 @@ TEST(LocateSetupProgramTest, LooksBelowTheDestinationOnly) {
       {"bin\\SETUP.SH", 0, "bin/SETUP.SH"},
       {".\\bin/SETUP.SH", 0, "bin/SETUP.SH"},
       {"C:\\bin\\SETUP.SH", 2, nullptr},  // a drive-rooted name is absolute
-      {"C:bin\\SETUP.SH", 0, "bin/SETUP.SH"},
+      {"C:bin\\SETUP.SH", 2, nullptr},  // refused like a member of that name
       {"MISSING.SH", 2, nullptr},
       {"nodir\\SETUP.SH", 3, nullptr},
       {"bin\\..\\bin\\SETUP.SH", 2, nullptr},

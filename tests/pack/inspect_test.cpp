@@ -59,13 +59,23 @@ TEST_F(PackedFileAnswers, CheckFindsEveryKindOfDamage) {
       {"a byte of the stub", 100, std::string(1, char(original[100] ^ 1))},
       {"the stored digest", parsed.locator_offset + 16, std::string(1, char(original[parsed.locator_offset + 16] ^ 1))},
       {"the product record", parsed.product_offset + 30, "Z"},
-      {"the digest zeroed", parsed.locator_offset + 16, std::string(16, '\0')},
   };
   for (const Case& c : cases) {
     const CommandResult result = run_command({damaged_copy(c.offset, c.bytes).string(), "--check"});
     EXPECT_EQ(result.status, 3) << c.what;
     EXPECT_NE(result.out.find(": corrupted"), std::string::npos) << c.what << ": " << result.out;
   }
+  // Without a digest only the members' own checks can tell: an intact file
+  // passes and says so, a damaged member still fails.
+  const fs::path undigested = damaged_copy(parsed.locator_offset + 16, std::string(16, '\0'));
+  const CommandResult bare = run_command({undigested.string(), "--check"});
+  EXPECT_EQ(bare.status, 0) << bare.out;
+  EXPECT_EQ(bare.out, undigested.string() + ": carries no digest; every member checked\n");
+  std::string both = read_file(undigested);
+  both[parsed.sections.back().offset + 30] ^= 0x5a;  // its stored size
+  write_file(dir_ / "both.run", both, 0755);
+  EXPECT_EQ(run_command({(dir_ / "both.run").string(), "--check"}).status, 3);
+
   // A copy cut short no longer matches its digest either.
   write_file(dir_ / "short.run", original.substr(0, original.size() - 10), 0755);
   EXPECT_EQ(run_command({(dir_ / "short.run").string(), "--check"}).status, 3);

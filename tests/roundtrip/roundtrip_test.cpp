@@ -85,16 +85,18 @@ class RoundTrip : public ::testing::TestWithParam<bool> {
 
   ResultCode unpack(const fs::path& packed, const fs::path& destination) {
     Engine engine;
-    engine.announce = nullptr;
     Container container;
-    return run_engine(engine, container, packed.c_str(), destination.c_str(), "");
+    const ResultCode opened = open_packed_file(container, packed.c_str());
+    if (opened != kSuccess) return opened;
+    return kavel::unpack(engine, container, UnpackRequest{destination.string(), {}});
   }
 
   ResultCode remove_later(const fs::path& packed, const fs::path& directory) {
     Engine engine;
-    engine.announce = nullptr;
     Container container;
-    return run_engine(engine, container, packed.c_str(), nullptr, directory.c_str());
+    const ResultCode opened = open_packed_file(container, packed.c_str());
+    if (opened != kSuccess) return opened;
+    return kavel::remove(engine, container, directory.string());
   }
 
   TempDir dir_;

@@ -1,5 +1,5 @@
 // Stored names as relative paths. See member_name.h.
-#include "engine/member_name.h"
+#include "container/member_name.h"
 
 #include <cctype>
 #include <cstring>

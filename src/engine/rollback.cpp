@@ -1,0 +1,58 @@
+// Rollback of an unpack. See rollback.h.
+#include "engine/rollback.h"
+
+#include "engine/file_identity.h"
+#include "engine/progress.h"
+
+namespace kavel {
+
+namespace {
+
+// Deletes one written file if it is still as written, and puts back what it
+// replaced, if its name is free again.
+void undo_file(Engine& engine, Container& c, int root, const UnpackedFile& file) {
+  ParentDirectory parent = open_parent_beneath(root, file.relative.c_str());
+  if (parent.dir < 0) return;
+  const FileState state =
+      file_state(parent.dir, parent.leaf, file.identity, c.transfer_buffer.get(), c.chunk_size);
+  if (state == FileState::kChanged) engine.kept.push_back(file.stored_name);
+  if (state == FileState::kUnchanged) remove_in(parent.dir, parent.leaf.c_str());
+  if (!file.kept_aside.empty() && rename_in(parent.dir, file.kept_aside.c_str(), parent.leaf.c_str(), false) != 0)
+    engine.kept.push_back(file.stored_name + " (the file it replaced is kept as " + file.kept_aside + ")");
+}
+
+}  // namespace
+
+void roll_back(Engine& engine, Container& c) {
+  UnpackRecord record = std::move(engine.unpacked);
+  engine.unpacked = UnpackRecord{};
+  UniqueFd root = open_directory(record.destination.c_str());
+  if (root.valid()) {
+    const uint32_t total = uint32_t(record.files.size());
+    uint32_t remaining = total;
+    for (auto file = record.files.rbegin(); file != record.files.rend(); ++file) {
+      progress_removal(engine, file->stored_name.c_str(), remaining--, total);
+      undo_file(engine, c, root.get(), *file);
+    }
+    for (auto dir = record.directories.rbegin(); dir != record.directories.rend(); ++dir)
+      remove_directory_beneath(root.get(), dir->c_str());
+  }
+  root.reset();
+  for (auto dir = record.created_outside.rbegin(); dir != record.created_outside.rend(); ++dir)
+    remove_directory(dir->c_str());
+}
+
+void keep_unpacked(Engine& engine) {
+  UnpackRecord record = std::move(engine.unpacked);
+  engine.unpacked = UnpackRecord{};
+  if (!record.active) return;
+  UniqueFd root = open_directory(record.destination.c_str());
+  if (!root.valid()) return;
+  for (const UnpackedFile& file : record.files) {
+    if (file.kept_aside.empty()) continue;
+    ParentDirectory parent = open_parent_beneath(root.get(), file.relative.c_str());
+    if (parent.dir >= 0) remove_in(parent.dir, file.kept_aside.c_str());
+  }
+}
+
+}  // namespace kavel
