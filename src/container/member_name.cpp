@@ -53,4 +53,9 @@ bool member_relative_path(const char* name, std::string& relative) {
   return true;
 }
 
+std::string relative_parent(const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  return slash == std::string::npos ? std::string(".") : relative.substr(0, slash);
+}
+
 }  // namespace kavel

@@ -15,4 +15,7 @@ namespace kavel {
 // name is refused.
 bool member_relative_path(const char* name, std::string& relative);
 
+// The directory a relative path lies in: "." for a name at the top.
+std::string relative_parent(const std::string& relative);
+
 }  // namespace kavel

@@ -40,14 +40,9 @@ ResultCode create_directory(Engine& engine, const std::string& name, const std::
   return note_problem(engine, kCannotCreateOutputFile, name, std::string("cannot be created: ") + std::strerror(error));
 }
 
-std::string parent_of(const std::string& relative) {
-  const size_t slash = relative.rfind('/');
-  return slash == std::string::npos ? std::string(".") : relative.substr(0, slash);
-}
-
 ResultCode check_directory(Engine& engine, const std::string& name, const std::string& relative) {
   if (relative == ".") return kSuccess;
-  if (engine.check_directories.count(parent_of(relative)) == 0)
+  if (engine.check_directories.count(relative_parent(relative)) == 0)
     return note_problem(engine, kPathNotFound, name, "cannot be created: its parent directory does not exist");
   if (engine.check_files.count(relative) != 0)
     return note_problem(engine, kCannotCreateOutputFile, name, "cannot be created: a file has its name");

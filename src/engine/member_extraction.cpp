@@ -75,17 +75,11 @@ ResultCode unpack_member(Container& c, Engine& engine, const MemberEntry& entry,
   return progress_member_done(engine);
 }
 
-// The parent of a relative path ("." for a name at the top).
-std::string parent_of(const std::string& relative) {
-  const size_t slash = relative.rfind('/');
-  return slash == std::string::npos ? std::string(".") : relative.substr(0, slash);
-}
-
 // As an unpack into an empty directory would meet it: the member's
 // directory must have been made by an earlier record, and its name must not
 // be one.
 ResultCode check_member(Container& c, Engine& engine, const MemberEntry& entry, const std::string& relative) {
-  if (engine.check_directories.count(parent_of(relative)) == 0) {
+  if (engine.check_directories.count(relative_parent(relative)) == 0) {
     return note_problem(engine, kCannotCreateOutputFile, entry.name,
                         "cannot be created: no directory record made its directory");
   }

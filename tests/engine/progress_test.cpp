@@ -66,6 +66,16 @@ TEST_F(ProgressTest, EachMemberIsAnnouncedOnTheGivenStream) {
   char text[200] = {};
   EXPECT_GT(fread(text, 1, sizeof text - 1, lines), 0u);
   EXPECT_STREQ(text, "Unpacking .\\A.TXT\nUnpacking .\\SUB DIR.TXT\n");
+
+  // A removal says what it does, in each of its two passes.
+  rewind(lines);
+  ASSERT_EQ(ftruncate(fileno(lines), 0), 0);
+  ASSERT_EQ(remove(destination_), kSuccess);
+  fflush(lines);
+  rewind(lines);
+  char removed[200] = {};
+  EXPECT_GT(fread(removed, 1, sizeof removed - 1, lines), 0u);
+  EXPECT_STREQ(removed, "Removing .\\A.TXT\nRemoving .\\SUB DIR.TXT\nRemoving .\\A.TXT\nRemoving .\\SUB DIR.TXT\n");
   fclose(lines);
 }
 

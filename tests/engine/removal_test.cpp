@@ -47,6 +47,41 @@ TEST_F(RemovalTest, RemovesEverythingThePackageNamesAndTheDirectory) {
   EXPECT_TRUE(kept_.empty());
 }
 
+TEST_F(RemovalTest, OnlyFilesStillAsUnpackedGo) {
+  test::SectionWriter w;
+  product(w);
+  ASSERT_EQ(unpack(w), kSuccess);
+  // The user's own file under a member's name, and a compressed member's
+  // file edited in place with its size and time kept: only the content
+  // tells, through its CRC-32.
+  test::write_file(destination_ + "/A.TXT", Bytes(4, 'u'));
+  const std::string c_path = destination_ + "/SUB/DEEP/C.TXT";
+  const auto c_time = std::filesystem::last_write_time(c_path);
+  test::write_file(c_path, Bytes(1, 'x'));
+  std::filesystem::last_write_time(c_path, c_time);
+  EXPECT_EQ(remove_later(destination_), kSuccess);
+  EXPECT_EQ(content("A.TXT"), "uuuu");
+  EXPECT_EQ(content("SUB/DEEP/C.TXT"), "x");
+  EXPECT_FALSE(exists("SUB/B.TXT"));
+  EXPECT_EQ(kept_, (std::vector<std::string>{".\\A.TXT", ".\\SUB\\DEEP\\C.TXT"}));
+}
+
+TEST_F(RemovalTest, ADirectoryThatIsNotAnEarlierDeliveryIsRefused) {
+  test::SectionWriter w;
+  product(w);
+  ASSERT_EQ(unpack(w), kSuccess);
+  const std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", destination_.c_str(), 1);
+  for (const std::string& refused : {std::string("/"), std::string("relative/dest"), destination_,
+                                     std::string(dir_ / "missing")}) {
+    EXPECT_NE(removal_refusal(refused), nullptr) << refused;
+    EXPECT_EQ(remove_later(refused), kCannotSetDirectory) << refused;
+  }
+  setenv("HOME", saved_home.c_str(), 1);
+  EXPECT_TRUE(exists("A.TXT")) << "nothing deleted";
+  EXPECT_EQ(removal_refusal(destination_), nullptr);
+}
+
 TEST_F(RemovalTest, ATrailingSlashChangesNothing) {
   test::SectionWriter w;
   product(w);

@@ -2,6 +2,7 @@
 // and --remove through a whole delivery and back, with what they print and
 // the exit status each ending gives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -115,6 +116,50 @@ TEST_F(UnattendedRunTest, EachEndingHasItsExitStatus) {
   // /nx left no record: a removal finds nothing.
   EXPECT_EQ(run("--remove").status, 5);
   EXPECT_FALSE(path_exists(home_ + "/setup-ran"));
+}
+
+// A FIFO where a file goes fails that file (no hang); the rollback keeps
+// the user's own, already existing, target directory and the FIFO in it.
+TEST_F(UnattendedRunTest, AFailedDeliveryLeavesAnExistingTargetAsItWas) {
+  std::filesystem::create_directories(target_);
+  ASSERT_EQ(mkfifo((target_ + "/README.TXT").c_str(), 0644), 0);
+  Outcome outcome = run("--target dest");
+  EXPECT_EQ(outcome.status, 4) << outcome.err;
+  EXPECT_NE(outcome.err.find("ERROR"), std::string::npos) << outcome.err;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(target_)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"README.TXT"});
+
+  // A target that did not exist goes again, with the parents made for it.
+  std::filesystem::remove(target_ + "/README.TXT");
+  Outcome nested = run("--target new/deeper");
+  EXPECT_EQ(nested.status, 0) << nested.err;
+  EXPECT_TRUE(path_exists(dir_.path + "/new/deeper/README.TXT"));
+}
+
+TEST_F(UnattendedRunTest, RemovalKeepsChangedFilesAndRefusesAStrangeRecord) {
+  ASSERT_EQ(run("--target dest /nx").status, 0);
+  ASSERT_EQ(run("--target dest").status, 0);
+  std::ofstream(target_ + "/README.TXT") << "my own notes\n";
+  Outcome removed = run("--remove");
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_NE(removed.err.find("Kept 1 file that changed since it was unpacked:\n.\\README.TXT"), std::string::npos)
+      << removed.err;
+  EXPECT_EQ(file_text(target_ + "/README.TXT"), "my own notes\n");
+  EXPECT_FALSE(path_exists(target_ + "/docs"));
+
+  // A record edited to name the root directory deletes nothing there.
+  ASSERT_EQ(run("--target dest").status, 0);
+  const std::string profile = dir_.path + "/config/kavel/profile.ini";
+  std::string text = file_text(profile);
+  const size_t at = text.find(target_);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, target_.size(), "/");
+  std::ofstream(profile, std::ios::trunc) << text;
+  Outcome refused = run("--remove");
+  EXPECT_EQ(refused.status, 5) << refused.err;
+  EXPECT_NE(refused.err.find("it is the root directory. Nothing was deleted."), std::string::npos) << refused.err;
+  EXPECT_TRUE(path_exists(target_ + "/docs/guide.txt"));
 }
 
 TEST_F(UnattendedRunTest, QuietPrintsNoFileNamesAndOnlyErrors) {
