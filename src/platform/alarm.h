@@ -10,7 +10,10 @@
 namespace kavel {
 
 enum class AlarmKind : uint8_t { WA_WARNING, WA_NOTE, WA_ERROR };
-using enum AlarmKind;
+// The names unqualified, as callers write them (GCC 10 has no `using enum`).
+inline constexpr AlarmKind WA_WARNING = AlarmKind::WA_WARNING;
+inline constexpr AlarmKind WA_NOTE = AlarmKind::WA_NOTE;
+inline constexpr AlarmKind WA_ERROR = AlarmKind::WA_ERROR;
 
 // Rings an alarm. `desktop` is HWND_DESKTOP (kept for the callers' shape).
 void alarm(Hwnd desktop, AlarmKind kind);

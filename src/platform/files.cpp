@@ -5,13 +5,14 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/syscall_numbers.h"
 
 namespace kavel {
 

@@ -28,13 +28,25 @@ enum class Colour : uint8_t {
   CLR_DARKGRAY,
   CLR_PALEGRAY,
 };
-using enum Colour;
+// The names unqualified, as callers write them (GCC 10 has no `using enum`).
+inline constexpr Colour CLR_BACKGROUND = Colour::CLR_BACKGROUND;
+inline constexpr Colour CLR_WHITE = Colour::CLR_WHITE;
+inline constexpr Colour CLR_BLACK = Colour::CLR_BLACK;
+inline constexpr Colour CLR_BLUE = Colour::CLR_BLUE;
+inline constexpr Colour CLR_RED = Colour::CLR_RED;
+inline constexpr Colour CLR_PINK = Colour::CLR_PINK;
+inline constexpr Colour CLR_GREEN = Colour::CLR_GREEN;
+inline constexpr Colour CLR_CYAN = Colour::CLR_CYAN;
+inline constexpr Colour CLR_YELLOW = Colour::CLR_YELLOW;
+inline constexpr Colour CLR_DARKGRAY = Colour::CLR_DARKGRAY;
+inline constexpr Colour CLR_PALEGRAY = Colour::CLR_PALEGRAY;
 // The colour's name as written above ("CLR_BLUE").
 const char* colour_name(Colour colour);
 
 // How text backgrounds are mixed: painted over, or left as they were.
 enum class BackMix : uint8_t { BM_OVERPAINT, BM_LEAVEALONE };
-using enum BackMix;
+inline constexpr BackMix BM_OVERPAINT = BackMix::BM_OVERPAINT;
+inline constexpr BackMix BM_LEAVEALONE = BackMix::BM_LEAVEALONE;
 
 // draw_text flags.
 enum : uint32_t {
@@ -46,7 +58,10 @@ enum : uint32_t {
 
 // System values.
 enum class SystemValue : uint8_t { SV_CXBORDER, SV_CYBORDER, SV_CXSCREEN, SV_CYSCREEN };
-using enum SystemValue;
+inline constexpr SystemValue SV_CXBORDER = SystemValue::SV_CXBORDER;
+inline constexpr SystemValue SV_CYBORDER = SystemValue::SV_CYBORDER;
+inline constexpr SystemValue SV_CXSCREEN = SystemValue::SV_CXSCREEN;
+inline constexpr SystemValue SV_CYSCREEN = SystemValue::SV_CYSCREEN;
 // A system value the renderer reports (borders in dialog units, the desktop size).
 int32_t query_sys_value(SystemValue value);
 
