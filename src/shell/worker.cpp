@@ -1,8 +1,6 @@
 // The worker thread, its object window and its two operations. See worker.h.
 #include "shell/worker.h"
 
-#include <chrono>
-
 #include "dialogs/progress_dialog.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
@@ -188,8 +186,8 @@ bool start_worker(DeliveryState& state) {
   worker.engine.announce = state.settings.announce;
   if (!worker.thread.start([&state] { worker_main(state); })) return false;
   std::unique_lock lock(worker.start_mutex);
-  const bool signalled = worker.start_cv.wait_for(lock, std::chrono::milliseconds(kWorkerStartTimeoutMs),
-                                                   [&worker] { return worker.start_posted; });
+  const bool signalled =
+      worker.start_cv.wait_for(lock, kWorkerStartTimeoutMs, [&worker] { return worker.start_posted; });
   // The start event alone does not mean the worker can take a request.
   return signalled && worker.running;
 }

@@ -10,12 +10,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
 #include "engine/engine.h"
 #include "platform/message.h"
+#include "platform/steady_condition.h"
 #include "platform/thread.h"
 
 namespace kavel {
@@ -45,7 +45,7 @@ struct Worker {
   std::atomic<bool> running{false};
   // The start event, on which start_worker waits.
   std::mutex start_mutex;
-  std::condition_variable start_cv;
+  SteadyCondition start_cv;
   bool start_posted = false;
   Engine engine;
   std::unique_ptr<ProgressSink> sink;
