@@ -1,4 +1,5 @@
 // Entry of the packer: reads the command line, packs, and reports.
+#include <gnu/libc-version.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,7 +9,28 @@
 #include "pack/pack_progress.h"
 #include "pack/packed_output.h"
 #include "pack/packer.h"
+#include "pack/stub_image.h"
 #include "shell/inspect.h"
+
+namespace {
+
+// Without --stub the packed file carries kavel-baseline, which runs on any
+// glibc 2.17 or newer. Where it was not built, the stub built on this system
+// is used, and the vendor must know that users with an older C library
+// cannot run the result.
+void choose_default_stub(kavel::pack::PackOptions& options) {
+  if (!options.stub_path.empty()) return;
+  const kavel::pack::DefaultStub stub = kavel::pack::default_stub();
+  options.stub_path = stub.path;
+  if (stub.portable) return;
+  std::fprintf(stderr,
+               "kavel-pack: warning: no kavel-baseline beside kavel-pack (scripts/baseline builds it);\n"
+               "  the packed file carries %s, built against this system's C library,\n"
+               "  and runs only where glibc %s or newer is installed\n",
+               stub.path.c_str(), gnu_get_libc_version());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace kavel::pack;
@@ -34,6 +56,7 @@ int main(int argc, char** argv) {
     case CommandLineOutcome::kPack:
       break;
   }
+  choose_default_stub(options);
   install_interrupt_cleanup();
   PackSummary summary;
   if (!pack_product(options, !options.quiet && isatty(STDERR_FILENO), summary, error)) {

@@ -10,7 +10,7 @@ struct PackOptions {
   std::string inspected;       // the packed file of --check, --list or --info
   std::string source_dir;
   std::string output;
-  std::string stub_path;       // empty: the kavel beside kavel-pack
+  std::string stub_path;       // empty: kavel-baseline, else kavel, beside kavel-pack
   std::string id;              // empty: derived from SOURCE_DIR's name
   std::string description;     // empty: the same as the id
   std::string setup_name;      // empty: the packed file names no setup program

@@ -321,7 +321,7 @@ bool pack_product(const PackOptions& options, bool show_progress, PackSummary& s
   std::optional<time_t> epoch;
   if (!read_source_date_epoch(epoch, error)) return false;
   StubImage stub;
-  if (!load_stub(options.stub_path.empty() ? default_stub_path() : options.stub_path, stub, error)) {
+  if (!load_stub(options.stub_path.empty() ? default_stub().path : options.stub_path, stub, error)) {
     return false;
   }
   // An earlier packed file at OUTPUT may lie inside the tree; it is about

@@ -23,13 +23,20 @@ struct FileCloser {
 
 }  // namespace
 
-std::string default_stub_path() {
+DefaultStub default_stub() {
+  std::string folder = ".";
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "kavel";
-  std::string path(self, size_t(length));
-  const size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/kavel";
+  if (length > 0) {
+    const std::string path(self, size_t(length));
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) folder = path.substr(0, slash);
+  }
+  // A kavel-baseline that is there but unreadable is still the one meant:
+  // loading it then fails rather than falling back unnoticed.
+  const std::string baseline = folder + "/kavel-baseline";
+  if (access(baseline.c_str(), F_OK) == 0) return DefaultStub{baseline, true};
+  return DefaultStub{folder + "/kavel", false};
 }
 
 bool load_stub(const std::string& path, StubImage& stub, std::string& error) {

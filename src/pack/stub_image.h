@@ -15,8 +15,18 @@ struct StubImage {
   size_t slot_offset = 0;  // where the locator record goes
 };
 
-// The kavel executable that lies beside the running kavel-pack.
-std::string default_stub_path();
+// The stub used when --stub names none.
+struct DefaultStub {
+  std::string path;
+  // True for kavel-baseline, the stub built against an old C library whose
+  // packed files run on any x86-64 Linux with glibc 2.17 or newer. False for
+  // the kavel built on this system, which needs its C library or a newer one.
+  bool portable = false;
+};
+
+// kavel-baseline beside the running kavel-pack when it is there, else the
+// kavel beside it.
+DefaultStub default_stub();
 
 // Reads the stub at `path` and finds its slot: the first occurrence of the
 // locator magic, which must lie whole within the first chunk a reader scans.

@@ -28,7 +28,7 @@ class UnattendedRunTest : public ::testing::Test {
     std::ofstream(dir_.path + "/tree/README.TXT") << "read me\n";
     std::ofstream(dir_.path + "/tree/docs/guide.txt") << std::string(5000, 'g');
     std::ofstream(dir_.path + "/tree/setup.sh") << "echo \"$@\" > \"$HOME/setup-ran\"\n";
-    const std::string pack = std::string(KAVEL_PACK_BIN) + " --quiet --id ORCHARD --description 'Orchard Notes'" +
+    const std::string pack = std::string(KAVEL_PACK_BIN) + " --stub " + KAVEL_BIN + " --quiet --id ORCHARD --description 'Orchard Notes'" +
                              " --setup setup.sh --setup-args 'a b' " + dir_.path + "/tree " + packed_;
     EXPECT_EQ(std::system(pack.c_str()), 0);
   }

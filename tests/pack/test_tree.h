@@ -110,10 +110,12 @@ inline CommandResult run_command(const std::vector<std::string>& arguments,
   return result;
 }
 
-// Runs kavel-pack with `arguments`.
+// Runs kavel-pack with `arguments`, on the kavel of this build: the
+// baseline stub kavel-pack takes by default may be older, and is not
+// built with this build's sanitizers. A later --stub in `arguments` wins.
 inline CommandResult run_pack(const std::vector<std::string>& arguments,
                               const std::string& prefix = "") {
-  std::vector<std::string> full{KAVEL_PACK_BIN};
+  std::vector<std::string> full{KAVEL_PACK_BIN, "--stub", KAVEL_BIN};
   full.insert(full.end(), arguments.begin(), arguments.end());
   return run_command(full, prefix);
 }

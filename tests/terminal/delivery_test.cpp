@@ -106,7 +106,7 @@ class TerminalDelivery : public ::testing::Test {
   }
 
   static void pack(const fs::path& source, const fs::path& output, const std::string& options) {
-    std::string command = std::string(KAVEL_PACK_BIN) + " --quiet --description " +
+    std::string command = std::string(KAVEL_PACK_BIN) + " --stub " + KAVEL_BIN + " --quiet --description " +
                           shell_quote("Orchard Notes") + " " + options + " " +
                           shell_quote(source.string()) + " " + shell_quote(output.string());
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -24,9 +24,13 @@ TEST(StaticLink, KavelNeedsOnlyTheCLibrary) {
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line)) {
-    bool allowed = line.find("linux-vdso") != std::string::npos ||
-                   line.find("libc.so") != std::string::npos ||
-                   line.find("ld-linux") != std::string::npos;
+    // The C library's own libraries, as the baseline build's gate allows
+    // them (cmake/check_stub.cmake), the loader and the kernel's vDSO.
+    bool allowed = false;
+    for (const char* name : {"linux-vdso.so", "libc.so", "libpthread.so", "libdl.so", "librt.so",
+                             "libm.so", "ld-linux-x86-64.so"}) {
+      allowed = allowed || line.find(name) != std::string::npos;
+    }
     EXPECT_TRUE(allowed) << line;
   }
 }
