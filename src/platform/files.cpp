@@ -209,7 +209,9 @@ UniqueFd create_unique_file(int dir, const char* prefix, std::string& name, mode
 
 int rename_in(int dir, const char* from, const char* to, bool replace) {
   if (replace) return renameat(dir, from, dir, to) == 0 ? 0 : errno;
-  if (renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  // Through syscall(): the C library's renameat2 wrapper is newer (2.28)
+  // than the oldest system a packed file must start on.
+  if (::syscall(SYS_renameat2, dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   // A file system without the flag: a hard link cannot replace either.
   if (linkat(dir, from, dir, to, 0) != 0) return errno;
