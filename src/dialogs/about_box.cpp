@@ -3,6 +3,7 @@
 
 #include "dialogs/window_helpers.h"
 #include "platform/dialog.h"
+#include "platform/printable_text.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
 #include "resources/strings.h"
@@ -27,7 +28,7 @@ void initialise(Hwnd dialog, const DeliveryState& state) {
   for (uint16_t n = 0; n < 3; ++n) {
     set_dlg_item_text(dialog, static_cast<uint16_t>(kFirstTextControl + n), load_string(kFirstText + n));
   }
-  set_dlg_item_text(dialog, ABOUT_PRODUCT, state.container.product_description);
+  set_dlg_item_text(dialog, ABOUT_PRODUCT, printable_text(state.container.product_description));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Engine progress. See progress.h.
 #include "engine/progress.h"
 
+#include "platform/printable_text.h"
+
 namespace kavel {
 
 namespace {
@@ -21,7 +23,7 @@ void refresh(Engine& engine) {
 }
 
 void show_member(Engine& engine, const char* verb, const char* name) {
-  if (engine.announce) std::fprintf(engine.announce, "%s %s\n", verb, name);
+  if (engine.announce) std::fprintf(engine.announce, "%s %s\n", verb, printable_text(name).c_str());
   if (dialog_present(engine) && engine.sink) engine.sink->set_target(name);
 }
 

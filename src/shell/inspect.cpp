@@ -14,6 +14,7 @@
 #include "container/product_record.h"
 #include "container/section_reader.h"
 #include "engine/check.h"
+#include "platform/printable_text.h"
 
 namespace kavel {
 
@@ -225,7 +226,7 @@ int check_packed_file(const char* path, const char* name, std::FILE* out) {
   }
   const CheckOutcome outcome = check_delivery(c);
   if (!outcome.ok()) {
-    std::fprintf(out, "%s: corrupted (%s; ERROR %d)\n", name, outcome.problem.c_str(), int(outcome.result));
+    std::fprintf(out, "%s: corrupted (%s; ERROR %d)\n", name, printable_text(outcome.problem).c_str(), int(outcome.result));
     return kExitDamaged;
   }
   if (outcome.has_digest) {
@@ -253,7 +254,7 @@ int list_packed_file(const char* path, const char* name, std::FILE* out, std::FI
   for (const ListedEntry& e : listing.entries) {
     std::fprintf(out, "%10llu  %10lu  %-7s  %-19s  %s\n", static_cast<unsigned long long>(e.length),
                  static_cast<unsigned long>(e.stored), method_name(e.method), e.when.c_str(),
-                 e.name.c_str());
+                 printable_text(e.name).c_str());
   }
   std::fprintf(out, "----------  ----------                                ----\n");
   std::fprintf(out, "%10llu  %10llu                                %llu files, %llu directories\n",
@@ -262,7 +263,7 @@ int list_packed_file(const char* path, const char* name, std::FILE* out, std::FI
                static_cast<unsigned long long>(listing.files),
                static_cast<unsigned long long>(listing.directories));
   if (!complete) {
-    std::fprintf(err, "%s: damaged: %s\n", name, error.c_str());
+    std::fprintf(err, "%s: damaged: %s\n", name, printable_text(error).c_str());
     return kExitDamaged;
   }
   return kExitInspected;
@@ -281,7 +282,7 @@ int describe_packed_file(const char* path, const char* name, std::FILE* out, std
   SetupProgram setup;
   std::string error;
   if (!read_product_texts(c, id, description, error) || !read_listing(c, listing, error)) {
-    std::fprintf(err, "%s: damaged: %s\n", name, error.c_str());
+    std::fprintf(err, "%s: damaged: %s\n", name, printable_text(error).c_str());
     return kExitDamaged;
   }
   const ResultCode setup_result = find_setup_program(c, setup);
@@ -297,11 +298,12 @@ int describe_packed_file(const char* path, const char* name, std::FILE* out, std
   const bool has_setup = setup_result == kSuccess;
   std::fprintf(out, "Packed file:      %s\n", name);
   std::fprintf(out, "Format version:   %d\n", int(fmt::get_i16(c.locator + fmt::locator::kVersion)));
-  std::fprintf(out, "Product id:       %s\n", id.empty() ? "(none)" : id.c_str());
-  std::fprintf(out, "Description:      %s\n", description.c_str());
-  std::fprintf(out, "Setup program:    %s\n", has_setup ? setup.name.c_str() : "(none)");
+  // Every text below the file name comes from the packed file.
+  std::fprintf(out, "Product id:       %s\n", id.empty() ? "(none)" : printable_text(id).c_str());
+  std::fprintf(out, "Description:      %s\n", printable_text(description).c_str());
+  std::fprintf(out, "Setup program:    %s\n", has_setup ? printable_text(setup.name).c_str() : "(none)");
   std::fprintf(out, "Setup arguments:  %s\n",
-               has_setup && setup.has_arguments ? setup.arguments.c_str() : "(none)");
+               has_setup && setup.has_arguments ? printable_text(setup.arguments).c_str() : "(none)");
   std::fprintf(out, "Product size:     %s bytes packed, %s bytes unpacked, %llu files in %llu directories\n",
                grouped(product_run_size(c)).c_str(), grouped(listing.length).c_str(),
                static_cast<unsigned long long>(listing.files),

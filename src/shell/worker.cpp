@@ -4,6 +4,7 @@
 #include "dialogs/progress_dialog.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
+#include "platform/printable_text.h"
 #include "platform/window.h"
 #include "resources/strings.h"
 #include "shell/delivery_state.h"
@@ -28,7 +29,7 @@ class DialogProgressSink : public ProgressSink {
   explicit DialogProgressSink(DeliveryState& state) : state_(state) {}
   void refresh() override { send_to_worker(state_, WM_PROGRESS_REFRESH, 0, 0); }
   void set_target(const char* name) override {
-    set_dlg_item_text(state_.progress_dialog.load(), PROGRESS_TARGET, name);
+    set_dlg_item_text(state_.progress_dialog.load(), PROGRESS_TARGET, printable_text(name));
   }
   void before_cancel_check() override { state_.pause_gate.check(); }
 

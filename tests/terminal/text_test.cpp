@@ -1,6 +1,7 @@
 // Text for the terminal: UTF-8 that may be invalid, cell widths, wrapping.
 #include <gtest/gtest.h>
 
+#include "ui/terminal_grid.h"
 #include "ui/terminal_text.h"
 
 namespace kavel::testing {
@@ -37,6 +38,22 @@ TEST(TerminalText, MnemonicIsTheLetterAfterTheTilde) {
   EXPECT_EQ(about.mnemonic, 0);
   EXPECT_EQ(parse_mnemonic("Save ~as").mnemonic, 5);
   EXPECT_EQ(parse_mnemonic("Plain").mnemonic, -1);
+}
+
+// Control characters that reach the screen anyway take no cell: nothing of
+// an escape sequence is handed to the terminal.
+TEST(TerminalText, ControlCharactersNeverReachACell) {
+  CellGrid grid(3, 40);
+  grid.fill(grid.bounds(), CellRole::Dialog, CLR_BLACK, CLR_PALEGRAY);
+  const std::string hostile = "a\x1b[2J\x1b]0;t\x07\xc2\x9b" "31mb\x7f\r\x08" "c";
+  const int end = grid.put(1, 0, decode_utf8(hostile), CellRole::Dialog, CLR_BLACK, CLR_PALEGRAY);
+  EXPECT_EQ(grid.row_text(1).substr(0, size_t(end)), "a[2J]0;t31mbc");
+  for (int r = 0; r < grid.rows(); ++r) {
+    for (int c = 0; c < grid.cols(); ++c) {
+      const char32_t ch = grid.at(r, c).ch;
+      EXPECT_FALSE(ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) << r << "," << c;
+    }
+  }
 }
 
 }  // namespace
