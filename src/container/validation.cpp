@@ -53,4 +53,12 @@ ResultCode validate_packed_file(Container& c) {
   return kSuccess;
 }
 
+bool carries_digest(const Container& c) {
+  const uint8_t* digest = c.locator + format::locator::kDigest;
+  for (size_t i = 0; i < format::locator::kDigestSize; ++i) {
+    if (digest[i] != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace kavel

@@ -16,6 +16,10 @@ namespace kavel {
 // packed file is open and its locator record found (open_packed_file).
 ResultCode validate_packed_file(Container& c);
 
+// Whether the locator record carries a digest: 16 zero bytes mean none, and
+// then nothing but the members' own checks can prove the file intact.
+bool carries_digest(const Container& c);
+
 // Writes into `digest` the MD5 of the whole file behind `packed_file`, with
 // the 16 bytes at `digest_position` taken as zero, reading from the start in
 // chunks of the chunk size through the transfer buffer and calling the

@@ -202,6 +202,39 @@ int start_detached(const std::string& program, const std::vector<std::string>& a
   return error != 0 ? error : wait_error;
 }
 
+int run_and_wait(const std::string& program, const std::vector<std::string>& argv,
+                 const std::string& start_directory, int& wait_status,
+                 const std::function<void(pid_t)>& started) {
+  if (argv.empty()) return EINVAL;
+  std::vector<char*> exec_argv = exec_vector(argv);
+  int limit = descriptor_limit();
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  std::fflush(nullptr);  // what we printed comes before what it prints
+  pid_t child = ::fork();
+  if (child < 0) {
+    int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return error;
+  }
+  if (child == 0) {
+    ::close(report[0]);
+    become_program(program.c_str(), exec_argv.data(), start_directory.c_str(), report[1], limit);
+  }
+  ::close(report[1]);
+  int error = read_report(report[0]);
+  ::close(report[0]);
+  if (error == 0 && started) started(child);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return error != 0 ? error : errno;
+  }
+  if (error != 0) return error;
+  wait_status = status;
+  return 0;
+}
+
 int exec_in_terminal(const std::string& program, const std::vector<std::string>& argv,
                      const std::string& start_directory) {
   if (argv.empty()) return EINVAL;

@@ -1,10 +1,14 @@
-// Starting the product's setup program once the product is unpacked. The
-// delivery program never waits for it: on a desktop (or headless) it runs
-// in a session of its own and outlives us; in a terminal it takes the
-// terminal over as the very last thing we do. Arguments are words handed to
+// Starting the product's setup program once the product is unpacked. On a
+// desktop it runs in a session of its own and outlives us; an unattended
+// run either waits for it (its status decides ours) or, asked not to, starts
+// it like a desktop; in a terminal it takes the terminal over as the very
+// last thing we do. Arguments are words handed to
 // exec, never a command line for a shell to interpret.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +47,17 @@ ShellWordsStatus setup_command(std::string_view full_name, std::string_view argu
 // failed (changing to the directory, executing the program, forking).
 int start_detached(const std::string& program, const std::vector<std::string>& argv,
                    const std::string& start_directory, SessionMode mode);
+
+// Runs `program` with `argv` in `start_directory` as our own child, in our
+// session and process group (a Ctrl-C at the terminal reaches it as it
+// reaches us), inheriting the environment and the standard streams, and
+// waits until it ends. `started`, when given, learns its process id once it
+// runs (to pass signals on). Returns 0 with `wait_status` as waitpid gives
+// it, or the errno of the step that kept it from running (changing to the
+// directory, executing the program, forking).
+int run_and_wait(const std::string& program, const std::vector<std::string>& argv,
+                 const std::string& start_directory, int& wait_status,
+                 const std::function<void(pid_t)>& started = {});
 
 // The terminal case, called as the program's very last step, after the
 // renderer has given the terminal back: flushes our output and replaces

@@ -30,7 +30,7 @@ CommandLine usage_error(const std::string& error) {
 
 const char* command_usage_line() {
   return "usage: PACKED-FILE [--check | --list | --info | --target DIR | --remove] [--quiet] "
-         "[--ui=terminal|headless] [/nx] (see --help)";
+         "[--no-wait] [--ui=terminal|headless] [/nx] (see --help)";
 }
 
 const char* command_help_text() {
@@ -48,7 +48,10 @@ const char* command_help_text() {
          "Delivering:\n"
          "  --target DIR          unpack into DIR without asking\n"
          "  --remove              delete the files of an earlier delivery\n"
-         "  --quiet               no messages but errors\n"
+         "  --quiet               print only what tells of a problem; a run that\n"
+         "                        fails prints every message\n"
+         "  --no-wait             do not wait for the setup program (unattended);\n"
+         "                        by default its failure is ours (exit status 6)\n"
          "  --ui=terminal|headless  how to ask (default: what is available)\n"
          "  /nx                   unpack only: no record of the destination, no\n"
          "                        reminder, no setup program\n"
@@ -80,6 +83,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       line.remove = true;
     } else if (argument == "--quiet") {
       line.quiet = true;
+    } else if (argument == "--no-wait") {
+      line.no_wait = true;
     } else if (argument == "--target" || argument.rfind("--target=", 0) == 0) {
       if (argument == "--target") {
         if (i + 1 >= argc) return usage_error("--target needs a directory");

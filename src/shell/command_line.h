@@ -27,6 +27,7 @@ struct CommandLine {
   std::string target;
   bool remove = false;          // --remove: delete an earlier delivery
   bool quiet = false;           // --quiet
+  bool no_wait = false;         // --no-wait: an unattended run does not wait for the setup program
   UiChoice ui = UiChoice::kAutomatic;  // --ui=terminal|headless
 };
 

@@ -2,15 +2,18 @@
 #include "shell/delivery_flow.h"
 
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 
 #include "container/product_record.h"
+#include "container/validation.h"
 #include "dialogs/about_box.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/validation_box.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
+#include "platform/printable_text.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "resources/strings.h"
@@ -35,8 +38,10 @@ enum : uint32_t {
   kReminderMessage = 952,
 };
 
-const char* product_description(const DeliveryState& state) {
-  return state.container.product_description;
+// The product's name as every message shows it; it comes from the packed
+// file, so its control characters are spelled out.
+std::string product_description(const DeliveryState& state) {
+  return printable_text(state.container.product_description);
 }
 
 // The product run's section count and size, from the locator record.
@@ -83,16 +88,16 @@ void start_delivery(DeliveryState& state) {
 }
 
 // The second-run check: an earlier delivery of this product is offered for
-// removal. Its record goes at once, whatever the answer. True when the user
-// chose the removal.
+// removal. True when the user chose the removal. The record stays until a
+// removal has run or a new delivery is recorded in its place: declining,
+// cancelling or a failed unpacking must not orphan the earlier files.
 bool offer_removal(DeliveryState& state) {
   const std::string key = destination_record_key(state.packed_file_path);
   const char* app = state.container.product_id;
   const std::optional<std::string> previous = read_profile_value(state.settings.profile, app, key.c_str());
   if (!previous || previous->empty()) return false;
-  write_profile_string(state.settings.profile, app, key.c_str(), nullptr);
   state.previous_destination = *previous;
-  if (show_string_ss(state.client, kRemoveEarlierMessage, product_description(state), previous->c_str(),
+  if (show_string_ss(state.client, kRemoveEarlierMessage, product_description(state).c_str(), previous->c_str(),
                      MB_YESNO | MB_QUERY) == MBID_YES) {
     state.closing_message_id = kRemovedMessage;
     post_msg(state.client, WM_COMMAND, CMD_REMOVE_PREVIOUS, 0);
@@ -102,12 +107,66 @@ bool offer_removal(DeliveryState& state) {
   return false;
 }
 
+// Deletes the record of the earlier delivery: it has been removed, or it
+// names nothing that could be. A failed write only means the next run
+// offers the removal again.
+void forget_previous_destination(DeliveryState& state) {
+  const std::string key = destination_record_key(state.packed_file_path);
+  write_profile_string(state.settings.profile, state.container.product_id, key.c_str(), nullptr);
+}
+
+// Records where the product was unpacked, then reminds the user that a
+// second run deletes it; or, when the record cannot be written, says that
+// a second run cannot.
+void record_destination(DeliveryState& state) {
+  const char* destination = state.destination_directory.c_str();
+  // Without a product record no later run could find a record, so none is
+  // written.
+  int error = 0;
+  if (state.product_record_read) {
+    const std::string key = destination_record_key(state.packed_file_path);
+    error = write_profile_string(state.settings.profile, state.container.product_id, key.c_str(), destination);
+  }
+  if (error == 0) {
+    show_string_ss(state.client, kReminderMessage, destination, product_description(state).c_str(),
+                   MB_OK | MB_INFORMATION);
+    return;
+  }
+  show_message(state.client,
+               "The files were unpacked to " + state.destination_directory +
+                   ", but the destination could not be recorded (" + std::strerror(error) + ": " +
+                   state.settings.profile.path +
+                   "), so running this program again cannot remove them. Delete that directory "
+                   "yourself once the product is installed.",
+               MB_OK | MB_WARNING);
+}
+
+// The product's setup program, if it names one; returns the exit status.
+int run_setup_program(DeliveryState& state) {
+  SetupProgram setup;
+  const ResultCode result = find_setup_program(state.container, setup);
+  if (result == kNoSetupProgram) return kExitDone;
+  if (result != kSuccess) {
+    show_string_d(state.client, kSetupNotRunMessage, result, MB_OK | MB_ERROR);
+    return kExitStartFailed;
+  }
+  switch (start_setup_program(state, state.client, setup)) {
+    case SetupOutcome::kStarted:
+      return kExitDone;
+    case SetupOutcome::kNotStarted:
+      return kExitStartFailed;
+    case SetupOutcome::kFailed:
+      return kExitSetupFailed;
+  }
+  return kExitStartFailed;
+}
+
 // Step 1002.
 void choose_destination(DeliveryState& state) {
   if (state.product_record_read && offer_removal(state)) return;
   if (state.settings.remove_only) {
     std::fprintf(stderr, "kavel: no earlier delivery of %s is recorded; nothing was removed\n",
-                 product_description(state));
+                 product_description(state).c_str());
     end_delivery(state, kExitCancelled);
     return;
   }
@@ -123,7 +182,7 @@ void choose_destination(DeliveryState& state) {
 // Step 1003.
 void destination_chosen(DeliveryState& state, MParam accepted) {
   if (accepted == 0) {
-    show_string_s(state.client, kNotUnpackedMessage, product_description(state), MB_OK | MB_INFORMATION);
+    show_string_s(state.client, kNotUnpackedMessage, product_description(state).c_str(), MB_OK | MB_INFORMATION);
     end_delivery(state, state.destination_refused ? kExitUnpackFailed : kExitCancelled);
     return;
   }
@@ -139,31 +198,15 @@ void unpack_done(DeliveryState& state, MParam unpacked) {
     end_delivery(state, kExitUnpackFailed);
     return;
   }
+  if (state.settings.notice && section_count(state) != 0 && !carries_digest(state.container)) {
+    state.settings.notice("this file carries no digest; only its members' checks were made");
+  }
   if (state.no_execute) {
     end_delivery(state, kExitDone);
     return;
   }
-  if (section_count(state) != 0) {
-    show_string_ss(state.client, kReminderMessage, state.destination_directory.c_str(), product_description(state),
-                   MB_OK | MB_INFORMATION);
-    // Without a product record no later run could find the record, so none
-    // is written. A failed write only means the next run offers no removal.
-    if (state.product_record_read) {
-      const std::string key = destination_record_key(state.packed_file_path);
-      write_profile_string(state.settings.profile, state.container.product_id, key.c_str(),
-                           state.destination_directory.c_str());
-    }
-  }
-  SetupProgram setup;
-  const ResultCode result = find_setup_program(state.container, setup);
-  int status = kExitDone;
-  if (result == kSuccess) {
-    if (start_setup_program(state, state.client, setup) != 0) status = kExitStartFailed;
-  } else if (result != kNoSetupProgram) {
-    show_string_d(state.client, kSetupNotRunMessage, result, MB_OK | MB_ERROR);
-    status = kExitStartFailed;
-  }
-  end_delivery(state, status);
+  if (section_count(state) != 0) record_destination(state);
+  end_delivery(state, run_setup_program(state));
 }
 
 // What a removal kept because it changed since it was unpacked.
@@ -172,15 +215,16 @@ void report_kept_files(DeliveryState& state) {
   if (kept.empty()) return;
   std::string text = "Kept " + std::to_string(kept.size()) + (kept.size() == 1 ? " file" : " files") +
                      " that changed since " + (kept.size() == 1 ? "it was" : "they were") + " unpacked:";
-  for (const std::string& name : kept) text += "\n" + name;
+  for (const std::string& name : kept) text += "\n" + printable_text(name);
   show_message(state.client, text, MB_OK | MB_INFORMATION);
 }
 
 // Step 1007: a removal has ended.
 void removal_done(DeliveryState& state) {
   report_kept_files(state);
+  if (state.closing_message_id == kRemovedMessage) forget_previous_destination(state);
   if (section_count(state) != 0) {
-    show_string_s(state.client, state.closing_message_id, product_description(state), MB_OK | MB_INFORMATION);
+    show_string_s(state.client, state.closing_message_id, product_description(state).c_str(), MB_OK | MB_INFORMATION);
   }
   // Removing an earlier delivery was what the user asked for; the rollback
   // of a cancelled unpacking was not.
@@ -195,6 +239,8 @@ void remove_previous(DeliveryState& state) {
                  "The earlier delivery cannot be removed from " + state.previous_destination + ": " + refusal +
                      ". Nothing was deleted.",
                  MB_OK | MB_ERROR);
+    // A record that names nothing removable can never be acted on.
+    forget_previous_destination(state);
     end_delivery(state, kExitCancelled);
     return;
   }

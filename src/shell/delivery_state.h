@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ enum ExitStatus : int {
   kExitPackedFileBad = 3,  // the packed file could not be read or is corrupted
   kExitUnpackFailed = 4,   // unpacking failed, whether or not its files were then removed
   kExitCancelled = 5,      // the user cancelled, quit, or declined
+  kExitSetupFailed = 6,    // the setup program ran and failed (unattended runs wait for it)
 };
 
 // Where the program shows itself and what it prints beside its windows.
@@ -58,6 +60,15 @@ struct DeliverySettings {
   ProfileFile profile;
   // The home directory, below which the default destination lies.
   std::string home;
+  // Wait for the setup program and take its status as ours (unattended runs
+  // without --no-wait); otherwise it runs on its own.
+  bool wait_for_setup = false;
+  // Where the delivery says what no box asks about (a file without digest);
+  // empty when nobody reads it.
+  std::function<void(const std::string&)> notice;
+  // Told the process id of a setup program we wait for once it runs, and 0
+  // once it has ended, so that a signal to us can be passed on to it.
+  std::function<void(pid_t)> setup_started;
 };
 
 // The setup program the terminal hands over to once our screen is gone.

@@ -41,10 +41,12 @@ int run_unattended(const CommandLine& line) {
   run.target = absolute_target(line.target);
   run.quiet = line.quiet;
   // Nobody watches the screen of an unattended run.
+  state.settings.wait_for_setup = !line.no_wait;
   HeadlessRenderer user(HeadlessOptions{.follow_changes = false});
   script_unattended_user(user, state, run);
   const int status = run_delivery(state, &user);
   std::fflush(stdout);
+  end_unattended_run(run, status);
   return status;
 }
 

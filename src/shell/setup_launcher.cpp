@@ -2,6 +2,7 @@
 #include "shell/setup_launcher.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "container/member_name.h"
 #include "platform/msgbox.h"
+#include "platform/printable_text.h"
 #include "platform/session.h"
 #include "platform/shell_words.h"
 #include "shell/delivery_state.h"
@@ -55,16 +57,25 @@ int locate_setup_program(const std::string& destination, const std::string& name
 
 std::string setup_start_failure_text(int error, const std::string& program) {
   return "Could not start the setup program, rc=" + std::to_string(error) + " (" + std::strerror(error) +
-         ").\nFailing File: " + program;
+         ").\nFailing File: " + printable_text(program);
 }
 
-int start_setup_program(DeliveryState& state, Hwnd owner, const SetupProgram& setup) {
+std::string setup_failure_text(int wait_status) {
+  if (WIFSIGNALED(wait_status)) {
+    const int signal_number = WTERMSIG(wait_status);
+    return "The setup program failed: it was ended by signal " + std::to_string(signal_number) + " (" +
+           strsignal(signal_number) + ").";
+  }
+  return "The setup program failed with status " + std::to_string(WEXITSTATUS(wait_status)) + ".";
+}
+
+SetupOutcome start_setup_program(DeliveryState& state, Hwnd owner, const SetupProgram& setup) {
   std::string full_name;
   std::string start_directory;
   const int found = locate_setup_program(state.destination_directory, setup.name, full_name, start_directory);
   if (found != 0) {
     show_string_d(owner, kSetupNotRun, found, MB_OK | MB_INFORMATION);
-    return found;
+    return SetupOutcome::kNotStarted;
   }
   SetupCommand command;
   const ShellWordsStatus split =
@@ -72,23 +83,34 @@ int start_setup_program(DeliveryState& state, Hwnd owner, const SetupProgram& se
   if (split != ShellWordsStatus::kOk) {
     show_message(owner,
                  "Could not start the setup program: in its arguments " + std::string(describe(split)) +
-                     ".\nFailing File: " + full_name,
+                     ".\nFailing File: " + printable_text(full_name),
                  MB_OK | MB_INFORMATION);
-    return EINVAL;
+    return SetupOutcome::kNotStarted;
   }
   if (state.settings.session_mode == SessionMode::kTerminal) {
     // The terminal is ours until our screen is gone; the program's last
     // step hands it over.
     state.pending_setup = {true, command.program, command.argv, start_directory};
-    return 0;
+    return SetupOutcome::kStarted;
   }
   // What we printed so far comes before anything the program prints.
   std::fflush(nullptr);
-  const int started = start_detached(command.program, command.argv, start_directory, state.settings.session_mode);
+  int wait_status = 0;
+  const int started =
+      state.settings.wait_for_setup
+          ? run_and_wait(command.program, command.argv, start_directory, wait_status,
+                         state.settings.setup_started)
+          : start_detached(command.program, command.argv, start_directory, state.settings.session_mode);
+  if (state.settings.setup_started) state.settings.setup_started(0);
   if (started != 0) {
     show_message(owner, setup_start_failure_text(started, command.program), MB_OK | MB_INFORMATION);
+    return SetupOutcome::kNotStarted;
   }
-  return started;
+  if (wait_status != 0) {
+    show_message(owner, setup_failure_text(wait_status), MB_OK | MB_ERROR);
+    return SetupOutcome::kFailed;
+  }
+  return SetupOutcome::kStarted;
 }
 
 }  // namespace kavel

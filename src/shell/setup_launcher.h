@@ -5,8 +5,9 @@
 // ".sh", ".cmd" or ".bat" runs under /bin/sh, anything else is executed
 // directly; the arguments text is split into words as a shell would split
 // it and is never run as shell code. The program starts in its own
-// directory, inherits our environment and is never waited for. In a
-// terminal it takes the terminal over once our own screen is gone.
+// directory and inherits our environment. An unattended run waits for it
+// and reports a failure; otherwise it is not waited for, and in a terminal
+// it takes the terminal over once our own screen is gone.
 #pragma once
 
 #include <string>
@@ -31,12 +32,21 @@ enum : int {
 int locate_setup_program(const std::string& destination, const std::string& name,
                          std::string& full_name, std::string& start_directory);
 
+enum class SetupOutcome {
+  kStarted,     // started (or handed to the terminal), or waited for and it succeeded
+  kNotStarted,  // it could not be found or started
+  kFailed,      // waited for, it ended with a non-zero status or by a signal
+};
+
 // Starts the setup program, reporting every failure itself in a message box
-// owned by `owner` (920 when it cannot be found). In a terminal the start is
-// left in state.pending_setup for the program's very last step. Returns 0
-// when the program was started (or handed to the terminal), else the code of
-// the failure.
-int start_setup_program(DeliveryState& state, Hwnd owner, const SetupProgram& setup);
+// owned by `owner` (920 when it cannot be found; a failed run with its
+// status). In a terminal the start is left in state.pending_setup for the
+// program's very last step. When the settings ask to wait, waits for it.
+SetupOutcome start_setup_program(DeliveryState& state, Hwnd owner, const SetupProgram& setup);
+
+// The text shown when the setup program ran and failed; `wait_status` as
+// waitpid gives it.
+std::string setup_failure_text(int wait_status);
 
 // The text shown when the setup program was found but could not be started.
 std::string setup_start_failure_text(int error, const std::string& program);

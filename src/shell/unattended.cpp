@@ -45,16 +45,20 @@ std::vector<std::string> literal_pieces(const std::string& format) {
 
 bool is_question(const MessageBoxView& box) { return box.buttons.size() > 1; }
 
-bool is_error(const MessageBoxView& box) {
+// Whether a box tells of a problem: an error or a warning, or a failure
+// that a box with the information icon reports (the directory that cannot
+// be created, the setup program that cannot be found or started).
+bool tells_of_problem(const MessageBoxView& box) {
   const uint32_t icon = box.style & MB_ICON_MASK;
-  return icon == MB_ERROR || icon == MB_WARNING || box.text.rfind("ERROR", 0) == 0;
+  return icon == MB_ERROR || icon == MB_WARNING || box.text.rfind("ERROR", 0) == 0 ||
+         is_message(box.text, kCannotCreate) || is_message(box.text, kNotValid) ||
+         box.text.rfind("Could not start the setup program", 0) == 0;
 }
 
-void print_box(const UnattendedRun& run, const MessageBoxView& box, uint32_t answer) {
-  if (run.messages == nullptr || (run.quiet && !is_error(box))) return;
-  std::fprintf(run.messages, "%s\n", box.text.c_str());
-  if (is_question(box)) std::fprintf(run.messages, "-> %s\n", message_box_button_name(answer));
-  std::fflush(run.messages);
+void print_box(UnattendedRun& run, const MessageBoxView& box, uint32_t answer) {
+  std::string text = box.text;
+  if (is_question(box)) text += std::string("\n-> ") + message_box_button_name(answer);
+  print_unattended_line(run, text, tells_of_problem(box));
 }
 
 bool dialog_open(HeadlessRenderer& user) { return user.find_dialog(kDestinationDialog) != kNoWindow; }
@@ -86,9 +90,30 @@ uint32_t unattended_answer(const UnattendedRun& run, const MessageBoxView& box) 
   return box.default_button;
 }
 
-void script_unattended_user(HeadlessRenderer& user, DeliveryState& state, const UnattendedRun& run) {
-  user.set_box_policy([run](const MessageBoxView& box) { return unattended_answer(run, box); });
-  user.set_box_hook([run, &state](const MessageBoxView& box) {
+void print_unattended_line(UnattendedRun& run, const std::string& text, bool problem) {
+  if (run.messages == nullptr) return;
+  if (run.quiet) {
+    run.held_back.emplace_back(text, problem);
+    return;
+  }
+  std::fprintf(run.messages, "%s\n", text.c_str());
+  std::fflush(run.messages);
+}
+
+void end_unattended_run(UnattendedRun& run, int exit_status) {
+  if (run.messages != nullptr) {
+    for (const auto& [text, problem] : run.held_back) {
+      if (exit_status != 0 || problem) std::fprintf(run.messages, "%s\n", text.c_str());
+    }
+    std::fflush(run.messages);
+  }
+  run.held_back.clear();
+}
+
+void script_unattended_user(HeadlessRenderer& user, DeliveryState& state, UnattendedRun& run) {
+  state.settings.notice = [&run](const std::string& text) { print_unattended_line(run, text, false); };
+  user.set_box_policy([&run](const MessageBoxView& box) { return unattended_answer(run, box); });
+  user.set_box_hook([&run, &state](const MessageBoxView& box) {
     // The dialog keeps a directory it cannot use; nobody will type another.
     if (is_message(box.text, kCannotCreate) || is_message(box.text, kNotValid)) state.destination_refused = true;
     print_box(run, box, unattended_answer(run, box));

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/msgbox.h"
 
@@ -22,8 +24,13 @@ struct DeliveryState;
 struct UnattendedRun {
   bool remove = false;        // --remove
   std::string target;         // --target DIR, made absolute
-  bool quiet = false;         // only errors are printed
+  // --quiet: only what tells of a problem is printed while the run goes
+  // well; a run that ends with a non-zero status prints every message.
+  bool quiet = false;
   std::FILE* messages = stderr;
+  // A quiet run's lines, held back until it knows how the run ends, each
+  // with whether it tells of a problem.
+  std::vector<std::pair<std::string, bool>> held_back;
 };
 
 // The button the unattended user presses on `box`.
@@ -32,9 +39,19 @@ uint32_t unattended_answer(const UnattendedRun& run, const MessageBoxView& box);
 // Whether `text` is string `id` with its placeholders filled in somehow.
 bool is_message(const std::string& text, uint32_t id);
 
-// Scripts `user` to act for the user of `run` in `state`'s delivery. Both
-// must outlive the delivery.
-void script_unattended_user(HeadlessRenderer& user, DeliveryState& state, const UnattendedRun& run);
+// Scripts `user` to act for the user of `run` in `state`'s delivery. All
+// three must outlive the delivery. The delivery's own notices (the
+// settings' `notice`) are printed like the boxes.
+void script_unattended_user(HeadlessRenderer& user, DeliveryState& state, UnattendedRun& run);
+
+// Prints one line of the run: at once, or, when the run is quiet, at its
+// end (see end_unattended_run).
+void print_unattended_line(UnattendedRun& run, const std::string& text, bool problem);
+
+// The run has ended with `exit_status`: a quiet run prints the lines it held
+// back, every one when it failed, so that no message of a failed run goes
+// unseen, else those that tell of a problem.
+void end_unattended_run(UnattendedRun& run, int exit_status);
 
 // `path` as an absolute path: a relative one is taken from the current
 // directory, as users of a command line expect.

@@ -124,7 +124,10 @@ TEST_F(FlowTest, SecondRunRemovesTheEarlierDeliveryWhenAsked) {
   EXPECT_FALSE(record().has_value());
 }
 
-TEST_F(FlowTest, SecondRunDeclinedForgetsTheRecordAndAsksForADestination) {
+// Declining the removal and then cancelling, or a delivery with /nx, must
+// not orphan the earlier files: only a new recorded delivery replaces the
+// record, and only a removal deletes it.
+TEST_F(FlowTest, SecondRunDeclinedKeepsTheRecordUntilANewDeliveryIsRecorded) {
   product().write(packed_);
   ASSERT_EQ(write_profile_string(profile_, "ORCHARD", "PKG.RUN", destination_.c_str()), 0);
   std::filesystem::create_directories(destination_);
@@ -135,13 +138,31 @@ TEST_F(FlowTest, SecondRunDeclinedForgetsTheRecordAndAsksForADestination) {
 
   EXPECT_EQ(shown(kFlowMessages), (Ids{950, 935}));
   EXPECT_TRUE(path_exists(destination_));
-  EXPECT_FALSE(record().has_value()) << "the record goes as soon as it is found";
+  EXPECT_EQ(record(), destination_) << "declined and cancelled: the record stays";
   EXPECT_EQ(state_->previous_destination, "");
 
+  const std::string other = root_ + "/other";
   new_run();
-  cancel_destination_dialog();
-  EXPECT_EQ(run(), kExitCancelled);
-  EXPECT_EQ(shown(kFlowMessages), (Ids{935})) << "no second offer";
+  user_->answer_boxes("Orchard Notes was previously unpacked", MBID_NO);
+  choose(other);
+  state_->no_execute = true;
+  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(shown(kFlowMessages), (Ids{950, 914, 907}));
+  EXPECT_EQ(record(), destination_) << "/nx records nothing and keeps the earlier record";
+
+  new_run();
+  user_->answer_boxes("Orchard Notes was previously unpacked", MBID_NO);
+  choose(other);
+  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(record(), other) << "a new recorded delivery replaces it";
+  ASSERT_TRUE(wait_for_file(other + "/ran.txt"));
+
+  new_run();
+  user_->answer_boxes("Orchard Notes was previously unpacked", MBID_YES);
+  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(shown(kFlowMessages), (Ids{950, 951}));
+  EXPECT_FALSE(path_exists(other + "/README.TXT"));
+  EXPECT_FALSE(record().has_value()) << "the removal deletes it";
 }
 
 TEST_F(FlowTest, NoExecuteEndsRightAfterTheWorkersOwnMessage) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,11 +35,12 @@ class UnattendedRunTest : public ::testing::Test {
   }
 
   // Runs the packed file with `arguments` (shell words) in an isolated home.
-  Outcome run(const std::string& arguments, const std::string& packed = "") {
+  // `as` goes in front of the packed file (setpriv ...).
+  Outcome run(const std::string& arguments, const std::string& packed = "", const std::string& as = "") {
     const std::string out = dir_.path + "/out.txt";
     const std::string err = dir_.path + "/err.txt";
     const std::string command = "cd " + dir_.path + " && HOME=" + home_ + " XDG_CONFIG_HOME=" + dir_.path +
-                                "/config " + (packed.empty() ? packed_ : packed) + " " + arguments +
+                                "/config " + as + " " + (packed.empty() ? packed_ : packed) + " " + arguments +
                                 " </dev/null >" + out + " 2>" + err;
     Outcome outcome;
     const int raw = std::system(command.c_str());
@@ -160,6 +162,68 @@ TEST_F(UnattendedRunTest, RemovalKeepsChangedFilesAndRefusesAStrangeRecord) {
   EXPECT_EQ(refused.status, 5) << refused.err;
   EXPECT_NE(refused.err.find("it is the root directory. Nothing was deleted."), std::string::npos) << refused.err;
   EXPECT_TRUE(path_exists(target_ + "/docs/guide.txt"));
+}
+
+// A delivery that records nothing (/nx) keeps the earlier record, so the
+// earlier files can still be removed.
+TEST_F(UnattendedRunTest, OnlyARecordedDeliveryReplacesTheRecord) {
+  ASSERT_EQ(run("--target e1").status, 0);
+  const Outcome second = run("--target e2 /nx");
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.err.find("previously unpacked to\n\n" + dir_.path + "/e1."), std::string::npos) << second.err;
+  const Outcome removed = run("--remove");
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_FALSE(path_exists(dir_.path + "/e1/README.TXT"));
+  EXPECT_TRUE(path_exists(dir_.path + "/e2/README.TXT"));
+  EXPECT_EQ(run("--remove").status, 5) << "the removal took the record with it";
+}
+
+// Unattended runs wait for the setup program and take its failure as
+// theirs; --no-wait starts it and goes.
+TEST_F(UnattendedRunTest, TheSetupProgramsStatusDecidesTheRunsUnlessNoWait) {
+  std::filesystem::create_directories(dir_.path + "/failing");
+  std::ofstream(dir_.path + "/failing/setup.sh") << "echo ran > \"$HOME/failing-ran\"\nexit 7\n";
+  const std::string failing = home_ + "/Downloads/failing.run";
+  const std::string pack = std::string(KAVEL_PACK_BIN) + " --quiet --id FAILING --setup setup.sh " + dir_.path +
+                           "/failing " + failing;
+  ASSERT_EQ(std::system(pack.c_str()), 0);
+
+  const Outcome waited = run("--target f1", failing);
+  EXPECT_EQ(waited.status, 6) << waited.err;
+  EXPECT_NE(waited.err.find("The setup program failed with status 7."), std::string::npos) << waited.err;
+  EXPECT_TRUE(path_exists(home_ + "/failing-ran")) << "it ran to its end before we did";
+
+  const Outcome good = run("--target dest");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(file_text(home_ + "/setup-ran"), "a b\n") << "waited for, not looked for later";
+
+  std::filesystem::remove(home_ + "/failing-ran");
+  const Outcome detached = run("--target f2 --no-wait", failing);
+  EXPECT_EQ(detached.status, 0) << detached.err;
+  EXPECT_TRUE(wait_for_file(home_ + "/failing-ran"));
+}
+
+// A profile that cannot be written (a read-only config folder) must not be
+// answered with the reminder that a second run removes the files.
+TEST_F(UnattendedRunTest, ADestinationThatCannotBeRecordedIsSaidSo) {
+  // Root writes anyway: the run goes to an unprivileged user.
+  std::string as;
+  if (geteuid() == 0) {
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    for (const std::string& path : {dir_.path, home_, home_ + "/Downloads"}) {
+      std::filesystem::permissions(path, std::filesystem::perms(0755));
+    }
+    std::filesystem::permissions(home_, std::filesystem::perms(0777));
+  }
+  std::filesystem::create_directories(dir_.path + "/config/kavel");
+  std::filesystem::permissions(dir_.path + "/config/kavel", std::filesystem::perms(0555));
+  const Outcome outcome = run("--target " + home_ + "/dest", "", as);
+  std::filesystem::permissions(dir_.path + "/config/kavel", std::filesystem::perms(0755));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("could not be recorded"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("cannot remove them"), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find("just run this program again"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(path_exists(home_ + "/dest/README.TXT"));
 }
 
 TEST_F(UnattendedRunTest, QuietPrintsNoFileNamesAndOnlyErrors) {
