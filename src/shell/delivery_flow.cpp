@@ -1,6 +1,7 @@
 // The delivery flow's steps. See delivery_flow.h.
 #include "shell/delivery_flow.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cstdio>
@@ -12,11 +13,13 @@
 #include "dialogs/progress_dialog.h"
 #include "dialogs/validation_box.h"
 #include "platform/dialog.h"
+#include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/printable_text.h"
 #include "platform/profile.h"
 #include "platform/window.h"
 #include "resources/strings.h"
+#include "shell/delivery_signals.h"
 #include "shell/delivery_state.h"
 #include "shell/message_boxes.h"
 #include "shell/setup_launcher.h"
@@ -46,6 +49,18 @@ std::string product_description(const DeliveryState& state) {
 
 // The product run's section count and size, from the locator record.
 uint16_t section_count(const DeliveryState& state) { return product_run_count(state.container); }
+
+void set_signal_phase(DeliveryState& state, SignalPhase phase) {
+  std::lock_guard lock(state.signal_mutex);
+  state.signal_phase = phase;
+}
+
+int signal_exit_status(const DeliveryState& state) { return 128 + state.ending_signal.load(); }
+
+void end_on_signal(DeliveryState& state, const std::string& outcome) {
+  state.signal_outcome = outcome;
+  end_delivery(state, signal_exit_status(state));
+}
 
 void open_progress(DeliveryState& state, uint32_t completion_command) {
   state.progress.completion_command = completion_command;
@@ -187,6 +202,7 @@ void destination_chosen(DeliveryState& state, MParam accepted) {
     return;
   }
   state.destination_directory = state.destination_path;
+  set_signal_phase(state, SignalPhase::kDelivering);
   open_progress(state, CMD_UNPACK_DONE);
   post_to_worker(state, WM_UNPACK_REQUEST, 0, 0);
 }
@@ -194,18 +210,34 @@ void destination_chosen(DeliveryState& state, MParam accepted) {
 // Step 1004: the destination is recorded, the user reminded, and the
 // product's setup program started.
 void unpack_done(DeliveryState& state, MParam unpacked) {
+  if (state.ending_signal.load() != 0) {
+    if (unpacked == 0) {
+      end_on_signal(state, "what this run unpacked was removed");
+      return;
+    }
+    // The unpacking ended before it saw the cancel: it is undone all the same.
+    open_progress(state, CMD_REMOVAL_DONE);
+    post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
+    return;
+  }
   if (unpacked == 0) {
     end_delivery(state, kExitUnpackFailed);
     return;
   }
   if (state.settings.notice && section_count(state) != 0 && !carries_digest(state.container)) {
-    state.settings.notice("this file carries no digest; only its members' checks were made");
+    state.settings.notice("this file carries no digest; only its members' checks were made", false);
   }
   if (state.no_execute) {
     end_delivery(state, kExitDone);
     return;
   }
   if (section_count(state) != 0) record_destination(state);
+  if (state.ending_signal.load() != 0) {
+    end_on_signal(state, "the product was unpacked to " + state.destination_directory +
+                             " and recorded, but its setup program was not started");
+    return;
+  }
+  set_signal_phase(state, state.settings.wait_for_setup ? SignalPhase::kSetupRunning : SignalPhase::kIdle);
   end_delivery(state, run_setup_program(state));
 }
 
@@ -223,6 +255,11 @@ void report_kept_files(DeliveryState& state) {
 void removal_done(DeliveryState& state) {
   report_kept_files(state);
   if (state.closing_message_id == kRemovedMessage) forget_previous_destination(state);
+  if (state.ending_signal.load() != 0) {
+    end_on_signal(state, state.closing_message_id == kRemovedMessage ? "the earlier delivery was removed first"
+                                                                     : "what this run unpacked was removed");
+    return;
+  }
   if (section_count(state) != 0) {
     show_string_s(state.client, state.closing_message_id, product_description(state).c_str(), MB_OK | MB_INFORMATION);
   }
@@ -244,11 +281,36 @@ void remove_previous(DeliveryState& state) {
     end_delivery(state, kExitCancelled);
     return;
   }
+  set_signal_phase(state, SignalPhase::kDelivering);
   open_progress(state, CMD_REMOVAL_DONE);
   post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
 }
 
+// A signal during the delivery: an unpacking stops at the worker's next
+// cancel check and is rolled back; a removal (a rollback among them) runs
+// to its end. The flow then ends with 128 + the signal's number.
+void signal_received(DeliveryState& state, int signal_number) {
+  const bool cancelled = cancel_unpacking(state);
+  if (state.settings.notice) {
+    state.settings.notice(std::string(signal_name(signal_number)) + " received: " +
+                              (cancelled ? "cancelling; what this run unpacked is removed"
+                                         : "ending once the running removal is finished"),
+                          true);
+  }
+  answer_open_boxes_after_signal();
+  start_timer(state.client, kSignalTimer, kSignalTimerMs);
+}
+
 }  // namespace
+
+void answer_open_boxes_after_signal() {
+  for (const MessageBoxView& box : open_message_boxes()) {
+    const auto has = [&box](uint32_t button) {
+      return std::find(box.buttons.begin(), box.buttons.end(), button) != box.buttons.end();
+    };
+    user_answer_message_box(box.box, has(MBID_YES) ? MBID_YES : has(MBID_OK) ? MBID_OK : box.default_button);
+  }
+}
 
 void run_flow_command(DeliveryState& state, uint16_t command, MParam mp2) {
   switch (command) {
@@ -270,12 +332,18 @@ void run_flow_command(DeliveryState& state, uint16_t command, MParam mp2) {
     case CMD_REMOVE_PREVIOUS:
       remove_previous(state);
       break;
+    case CMD_SIGNAL_RECEIVED:
+      signal_received(state, static_cast<int>(mp2));
+      break;
     default:
       break;  // F3 (261) and every other command do nothing
   }
 }
 
 void end_delivery(DeliveryState& state, int exit_status) {
+  // Once the delivery is over a signal ends the program as it would have;
+  // after a signal's own ending, further signals change nothing.
+  if (state.ending_signal.load() == 0) set_signal_phase(state, SignalPhase::kIdle);
   state.exit_status = exit_status;
   state.ended = true;
   post_msg(state.client, WM_QUIT, exit_status, 0);

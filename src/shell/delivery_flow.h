@@ -23,7 +23,18 @@ enum : uint16_t {
   CMD_UNPACK_DONE = 1004,        // mp2 1: the product was unpacked, 0: it was not
   CMD_REMOVAL_DONE = 1007,       // a removal ended, or a confirmed cancel's rollback
   CMD_REMOVE_PREVIOUS = 1009,    // remove the files of an earlier delivery
+  CMD_SIGNAL_RECEIVED = 1011,    // mp2: a signal that cancels the delivery (delivery_signals.h)
 };
+
+// The main window's timer that answers the questions still open after a
+// signal, the way that ends the delivery soonest.
+constexpr uint16_t kSignalTimer = 2;
+constexpr uint32_t kSignalTimerMs = 50;
+
+// Answers every open message box with Yes, else OK: after a signal nobody
+// may be left to answer, and Yes is what each question open during an
+// unpacking needs to end it (cancel, remove what was written).
+void answer_open_boxes_after_signal();
 
 // Runs the step of `command` with the command's second parameter. Any other
 // command number is ignored.

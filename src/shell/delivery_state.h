@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ struct DestinationRequest {
   std::string initial_path;   // the directory first offered
   uint64_t required_size = 0; // bytes the product needs at the destination
   uint32_t reply_command = 0; // posted to the main window: mp2 1 for OK, 0 for Cancel
+};
+
+// What a SIGINT, SIGTERM or SIGHUP means at the moment it arrives (see
+// delivery_signals.h).
+enum class SignalPhase {
+  kIdle,          // nothing written yet, or the delivery is over: the signal ends us
+  kDelivering,    // unpacking, rolling back or removing: the signal cancels
+  kSetupRunning,  // an unattended run waits for the setup program: passed on to it
 };
 
 // How the delivery ended, which decides the program's exit status.
@@ -63,12 +72,10 @@ struct DeliverySettings {
   // Wait for the setup program and take its status as ours (unattended runs
   // without --no-wait); otherwise it runs on its own.
   bool wait_for_setup = false;
-  // Where the delivery says what no box asks about (a file without digest);
-  // empty when nobody reads it.
-  std::function<void(const std::string&)> notice;
-  // Told the process id of a setup program we wait for once it runs, and 0
-  // once it has ended, so that a signal to us can be passed on to it.
-  std::function<void(pid_t)> setup_started;
+  // Where the delivery says what no box asks about (a file without digest,
+  // a signal taken), and whether that tells of a problem; empty when nobody
+  // reads it.
+  std::function<void(const std::string&, bool problem)> notice;
 };
 
 // The setup program the terminal hands over to once our screen is gone.
@@ -121,6 +128,16 @@ struct DeliveryState {
   Container container;
   // The worker thread with its engine.
   Worker worker;
+
+  // --- signals: the phase and the setup program's id are written under
+  // signal_mutex by the flow and read under it by the signal watcher ---
+  std::mutex signal_mutex;
+  SignalPhase signal_phase = SignalPhase::kIdle;
+  pid_t setup_pid = 0;
+  // The signal that cancelled the delivery, set once; 0 for none.
+  std::atomic<int> ending_signal{0};
+  // What the delivery had done when it ended on that signal.
+  std::string signal_outcome;
 
   // --- how it ends ---
   std::atomic<int> exit_status{kExitDone};

@@ -95,6 +95,9 @@ MResult main_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam m
       return close_main_window(state, hwnd, mp1, mp2);
     case WM_INTERRUPT:
       return interrupt(state, hwnd);
+    case WM_TIMER:
+      if (short1_from_mp(mp1) == kSignalTimer) answer_open_boxes_after_signal();
+      return 0;
     default:
       return def_window_proc(hwnd, msg, mp1, mp2);
   }

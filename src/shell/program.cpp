@@ -1,6 +1,7 @@
 // Choosing how the delivery runs. See program.h.
 #include "shell/program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,12 +9,14 @@
 #include "platform/files.h"
 #include "platform/volumes.h"
 #include "platform/session.h"
+#include "shell/delivery_signals.h"
 #include "shell/delivery_state.h"
 #include "shell/setup_launcher.h"
 #include "shell/start_up.h"
 #include "shell/unattended.h"
 #include "ui/headless_renderer.h"
 #include "ui/terminal_renderer.h"
+#include "ui/terminal_signals.h"
 
 namespace kavel {
 
@@ -27,6 +30,15 @@ void fill_common(DeliveryState& state, const CommandLine& line) {
   state.container.packed_file = open_for_reading("/proc/self/exe");
   state.settings.profile = user_profile();
   state.settings.home = system_volume_sources().home;
+}
+
+// A delivery that a signal ended says so on standard error, after the
+// terminal is given back.
+void say_how_a_signal_ended(const DeliveryState& state) {
+  const int signal_number = state.ending_signal.load();
+  if (signal_number == 0) return;
+  std::fprintf(stderr, "kavel: ended by %s; %s\n", signal_name(signal_number).c_str(), state.signal_outcome.c_str());
+  std::fflush(stderr);
 }
 
 int run_unattended(const CommandLine& line) {
@@ -44,9 +56,13 @@ int run_unattended(const CommandLine& line) {
   state.settings.wait_for_setup = !line.no_wait;
   HeadlessRenderer user(HeadlessOptions{.follow_changes = false});
   script_unattended_user(user, state, run);
+  DeliverySignals signals(state, nullptr);
+  signals.install({SIGINT, SIGTERM, SIGHUP});
   const int status = run_delivery(state, &user);
+  signals.uninstall();
   std::fflush(stdout);
   end_unattended_run(run, status);
+  say_how_a_signal_ended(state);
   return status;
 }
 
@@ -58,8 +74,13 @@ int run_in_terminal(const CommandLine& line, TerminalRenderer& terminal) {
   state.settings.session_mode = SessionMode::kTerminal;
   // The terminal is our screen: file names printed there would tear it.
   state.settings.announce = nullptr;
+  // Ctrl-C stays the terminal's: it asks whether to cancel.
+  DeliverySignals signals(state, [] { restore_terminal_now(); });
+  signals.install({SIGTERM, SIGHUP});
   const int status = run_delivery(state, &terminal);
+  signals.uninstall();
   terminal.shutdown();
+  say_how_a_signal_ended(state);
   if (!state.pending_setup.pending) return status;
   const PendingSetup& setup = state.pending_setup;
   const int error = exec_in_terminal(setup.program, setup.argv, setup.start_directory);

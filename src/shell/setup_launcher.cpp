@@ -37,6 +37,12 @@ int lookup_failure(int error, const std::string& start_directory) {
   }
 }
 
+// The setup program we wait for, to which a signal to us is passed on.
+void note_setup_pid(DeliveryState& state, pid_t pid) {
+  std::lock_guard lock(state.signal_mutex);
+  state.setup_pid = pid;
+}
+
 }  // namespace
 
 int locate_setup_program(const std::string& destination, const std::string& name,
@@ -99,9 +105,9 @@ SetupOutcome start_setup_program(DeliveryState& state, Hwnd owner, const SetupPr
   const int started =
       state.settings.wait_for_setup
           ? run_and_wait(command.program, command.argv, start_directory, wait_status,
-                         state.settings.setup_started)
+                         [&state](pid_t pid) { note_setup_pid(state, pid); })
           : start_detached(command.program, command.argv, start_directory, state.settings.session_mode);
-  if (state.settings.setup_started) state.settings.setup_started(0);
+  note_setup_pid(state, 0);
   if (started != 0) {
     show_message(owner, setup_start_failure_text(started, command.program), MB_OK | MB_INFORMATION);
     return SetupOutcome::kNotStarted;

@@ -111,7 +111,9 @@ void end_unattended_run(UnattendedRun& run, int exit_status) {
 }
 
 void script_unattended_user(HeadlessRenderer& user, DeliveryState& state, UnattendedRun& run) {
-  state.settings.notice = [&run](const std::string& text) { print_unattended_line(run, text, false); };
+  state.settings.notice = [&run](const std::string& text, bool problem) {
+    print_unattended_line(run, text, problem);
+  };
   user.set_box_policy([&run](const MessageBoxView& box) { return unattended_answer(run, box); });
   user.set_box_hook([&run, &state](const MessageBoxView& box) {
     // The dialog keeps a directory it cannot use; nobody will type another.

@@ -66,6 +66,10 @@ void progress_refresh(DeliveryState& state) {
 
 void unpack_operation(DeliveryState& state) {
   Worker& worker = state.worker;
+  {
+    std::lock_guard lock(worker.operation_mutex);
+    worker.removing = false;
+  }
   set_status(state, kUnpackingString);
   // Nothing of an earlier delivery is removed by an unpacking.
   state.previous_destination.clear();
@@ -81,7 +85,8 @@ void unpack_operation(DeliveryState& state) {
   if (result == kSuccess || result == kNoSections) {
     state.progress.percent_done = 100;
     send_to_worker(state, WM_PROGRESS_REFRESH, 0, 0);
-    show_string(dialog, kUnpackedMessage, MB_OK | MB_INFORMATION);
+    // After a signal nobody may be there to press OK.
+    if (state.ending_signal.load() == 0) show_string(dialog, kUnpackedMessage, MB_OK | MB_INFORMATION);
     finish_operation(state, true);
   } else if (result == kCancelled) {
     // A cancelled unpacking is rolled back without asking.
@@ -89,7 +94,9 @@ void unpack_operation(DeliveryState& state) {
   } else {
     char code[6];
     format_grouped_number(static_cast<uint32_t>(result), code, sizeof code);
-    if (show_string_s(dialog, kUnpackFailedMessage, code, MB_YESNO | MB_ERROR) == MBID_YES) {
+    // After a signal the answer is Yes without asking.
+    if (state.ending_signal.load() != 0 ||
+        show_string_s(dialog, kUnpackFailedMessage, code, MB_YESNO | MB_ERROR) == MBID_YES) {
       post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
     } else {
       // The user keeps what was unpacked, in place of what it replaced.
@@ -105,7 +112,11 @@ void removal_operation(DeliveryState& state) {
   set_status(state, kRemovingString);
   set_dlg_item_text(dialog, PROGRESS_TARGET, "");
   // A removal cannot be cancelled, even one that a cancel just started.
-  state.progress.cancel_requested = 0;
+  {
+    std::lock_guard lock(worker.operation_mutex);
+    worker.removing = true;
+    state.progress.cancel_requested = 0;
+  }
   enable_control(dialog, DID_CANCEL, false);
   // What could not be removed stays; the flow lists what was kept because
   // it changed since it was unpacked.
@@ -196,6 +207,13 @@ bool start_worker(DeliveryState& state) {
 void stop_worker(DeliveryState& state) {
   post_to_worker(state, WM_CLOSE, 0, 0);
   state.worker.thread.wait();
+}
+
+bool cancel_unpacking(DeliveryState& state) {
+  std::lock_guard lock(state.worker.operation_mutex);
+  if (state.worker.removing) return false;
+  state.progress.cancel_requested = 1;
+  return true;
 }
 
 bool post_to_worker(DeliveryState& state, uint32_t msg, MParam mp1, MParam mp2) {

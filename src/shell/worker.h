@@ -53,6 +53,10 @@ struct Worker {
   // would paint the same picture again is not sent across the threads.
   Hwnd painted_dialog = kNoWindow;
   uint32_t painted_percent = 0;
+  // Whether the running operation is a removal, which nothing may cut short;
+  // guards the switch against a cancel that a signal asks for meanwhile.
+  std::mutex operation_mutex;
+  bool removing = false;
 };
 
 // Starts the worker thread and waits up to 10 seconds until its object
@@ -63,6 +67,10 @@ bool start_worker(DeliveryState& state);
 // Asks the worker to end and waits until it has, running what is sent to the
 // main thread meanwhile. A running operation is finished first. Main thread.
 void stop_worker(DeliveryState& state);
+
+// Asks a running unpacking to stop at its next cancel check, as a confirmed
+// Cancel does. False, and nothing asked, while a removal runs. Any thread.
+bool cancel_unpacking(DeliveryState& state);
 
 // Posts or sends a message to the worker's object window; what post_msg or
 // send_msg returns (false or 0 when the worker has no window).

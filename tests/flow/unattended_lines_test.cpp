@@ -99,7 +99,9 @@ TEST_F(UnattendedLines, AFileWithoutDigestSaysSoOnce) {
     const std::string line = "this file carries no digest; only its members' checks were made\n";
     const size_t at = lines.find(line);
     EXPECT_EQ(at != std::string::npos, zero_digest) << lines;
-    if (at != std::string::npos) EXPECT_EQ(lines.find(line, at + 1), std::string::npos) << lines;
+    if (at != std::string::npos) {
+      EXPECT_EQ(lines.find(line, at + 1), std::string::npos) << lines;
+    }
     new_run();
   }
 }
