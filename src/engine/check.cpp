@@ -11,13 +11,6 @@ namespace kavel {
 
 namespace {
 
-bool all_zero(const uint8_t* bytes, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != 0) return false;
-  }
-  return true;
-}
-
 CheckOutcome failed(ResultCode result, std::string problem) {
   CheckOutcome outcome;
   outcome.result = result;
@@ -46,7 +39,7 @@ CheckOutcome check_delivery(Container& c) {
   CheckOutcome outcome;
   // A digest of zeros means the file carries none: validation passes it
   // unread, and only the members' own checks below can find damage.
-  outcome.has_digest = !all_zero(locator_digest(c), format::locator::kDigestSize);
+  outcome.has_digest = carries_digest(c);
   if (validate_packed_file(c) != kSuccess) return failed(kCorrupted, "its MD5 digest does not match");
   const ResultCode record = read_product_record(c);
   if (record != kSuccess && record != kNoProductRecord) {

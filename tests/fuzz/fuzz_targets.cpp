@@ -1,7 +1,6 @@
 // The fuzz targets. See fuzz_targets.h.
 #include "fuzz/fuzz_targets.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,7 @@
 #include "container/container.h"
 #include "container/product_record.h"
 #include "container/validation.h"
-#include "engine/engine.h"
+#include "engine/check.h"
 #include "platform/profile.h"
 #include "shell/inspect.h"
 
@@ -23,14 +22,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One scratch directory for the whole process; each input starts it afresh.
-const std::string& scratch() {
-  static const std::string path = [] {
+// One scratch directory for the whole process, removed when it ends; each
+// input starts afresh in it.
+struct ScratchDirectory {
+  ScratchDirectory() {
     std::string pattern = (fs::temp_directory_path() / "kavel-fuzz-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    return std::string(made != nullptr ? made : "/tmp");
-  }();
-  return path;
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+const std::string& scratch() {
+  static const ScratchDirectory directory;
+  return directory.path;
 }
 
 struct ScratchEntry {
@@ -54,11 +63,9 @@ void read_records(const std::string& path) {
   Container c;
   if (open_packed_file(c, path.c_str()) != kSuccess) return;
   validate_packed_file(c);
-  (void)carries_digest(c);
+  read_product_record(c);
   SetupProgram setup;
-  find_setup_program(c, path.c_str(), setup);
-  Container records;
-  read_product_record(records, path.c_str());
+  find_setup_program(c, setup);
 }
 
 void inspect(const std::string& path) {
@@ -66,25 +73,16 @@ void inspect(const std::string& path) {
   if (nowhere == nullptr) std::abort();
   list_packed_file(path.c_str(), "input", nowhere, nowhere);
   describe_packed_file(path.c_str(), "input", nowhere, nowhere);
+  check_packed_file(path.c_str(), "input", nowhere);
   std::fclose(nowhere);
 }
 
-// The engine's walk as a delivery makes it, into a directory of its own,
-// then the removal of what it wrote.
-void walk(const std::string& path) {
-  ScratchEntry output("out");
-  if (::mkdir(output.path.c_str(), 0700) != 0) std::abort();
-  const int cwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Engine engine;
-  engine.announce = nullptr;
+// The engine in its checking mode: the whole walk of a delivery, every
+// member decoded, nothing written.
+void check(const std::string& path) {
   Container c;
-  run_engine(engine, c, path.c_str(), output.path.c_str(), "");
-  Container again;
-  run_engine(engine, again, path.c_str(), nullptr, output.path.c_str());
-  if (cwd >= 0) {
-    [[maybe_unused]] const int ignored = ::fchdir(cwd);
-    ::close(cwd);
-  }
+  if (open_packed_file(c, path.c_str()) != kSuccess) return;
+  check_delivery(c);
 }
 
 }  // namespace
@@ -94,7 +92,7 @@ void packed_file(const uint8_t* data, size_t size) {
   write_input(input.path, data, size);
   read_records(input.path);
   inspect(input.path);
-  walk(input.path);
+  check(input.path);
 }
 
 void profile(const uint8_t* data, size_t size) {

@@ -11,9 +11,9 @@
 namespace kavel::fuzz {
 
 // The bytes as a packed file: the container opens it and reads its locator
-// record, validates it, reads its product and setup-program records, lists
-// and describes it, and the engine walks its product run into a scratch
-// directory that is removed afterwards.
+// record, validates it, reads its product and setup-program records; it is
+// listed, described and checked as --list, --info and --check do; and the
+// engine walks its product run in its checking mode, writing nothing.
 void packed_file(const uint8_t* data, size_t size);
 
 // The bytes as the user profile: records are read from it and one is
