@@ -333,6 +333,25 @@ TEST_F(TerminalDelivery, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+// A signal before the delivery is recorded is a confirmed Cancel, even once
+// every file is written: what was unpacked goes, the terminal comes back,
+// and the program says so and ends with 128 + the signal.
+TEST_F(TerminalDelivery, ASignalBeforeTheDeliveryIsRecordedRollsItBack) {
+  auto term = start("orchard.run");
+  accept_default_destination(*term);
+  ASSERT_TRUE(term->wait_for("Congratulations!")) << term->screen();
+  ASSERT_TRUE(fs::exists(home_ / "orchard" / "NOTES.TXT"));
+  const int pid = term->program_pid();
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  ASSERT_TRUE(term->wait_for("EXIT=143 icanon echo")) << term->screen();
+  const std::string screen = term->screen();
+  EXPECT_NE(screen.find("kavel: ended by SIGTERM; what this run unpacked was removed"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Orvane"), std::string::npos) << "the screen was given back: " << screen;
+  EXPECT_FALSE(fs::exists(home_ / "orchard"));
+  EXPECT_FALSE(fs::exists(home_ / "setup-ran"));
+}
+
 TEST_F(TerminalDelivery, CtrlZGivesTheTerminalBackUntilContinued) {
   auto term = start("orchard.run");
   ASSERT_TRUE(term->wait_for("Select Product Destination")) << term->screen();
