@@ -159,6 +159,27 @@ TEST(DetachedStartFailure, ReportsWhyTheProgramCouldNotStart) {
   EXPECT_EQ(start_detached("/bin/sh", {}, dir.path(), SessionMode::kHeadless), EINVAL);
 }
 
+// Unattended runs wait for the setup program: its status comes back as
+// waitpid gives it, and a start that fails says why, leaving no child.
+TEST(RunAndWait, WaitsForTheProgramAndGivesItsStatus) {
+  TempDir dir;
+  const std::string here = dir.path();
+  int status = -1;
+  pid_t started = 0;
+  EXPECT_EQ(run_and_wait("/bin/sh", {"/bin/sh", "-c", "pwd > where; exit 7"}, here, status,
+                         [&started](pid_t pid) { started = pid; }),
+            0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  EXPECT_GT(started, 0);
+  EXPECT_EQ(read_file(dir / "where"), here + "\n") << "it ran in its directory and had ended";
+  EXPECT_EQ(run_and_wait("/bin/sh", {"/bin/sh", "-c", "kill -TERM $$"}, here, status), 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(run_and_wait(dir / "missing", {"missing"}, here, status), ENOENT);
+  EXPECT_EQ(run_and_wait("/bin/sh", {"/bin/sh"}, dir / "nowhere", status), ENOENT);
+  EXPECT_EQ(run_and_wait("/bin/sh", {}, here, status), EINVAL);
+  EXPECT_TRUE(has_no_children());
+}
+
 TEST(ExecInTerminal, ReplacesThisProcessAfterFlushingOurOutput) {
   TempDir dir;
   std::string work = dir / "dest";
