@@ -31,6 +31,9 @@ void paint_background(Hwnd hwnd) {
 MResult close_main_window(DeliveryState& state, Hwnd hwnd, MParam mp1, MParam mp2) {
   if (mp1 != kCloseWithoutAsking) {
     if (show_string(state.frame, kQuitQuestion, MB_YESNO | MB_QUERY) == MBID_NO) return 0;
+    // A signal came meanwhile: the flow ends the program once what it
+    // wrote is rolled back; quitting now would leave it half done.
+    if (state.ending_signal.load() != 0) return 0;
     if (!state.ended) state.exit_status = kExitCancelled;
   }
   state.ended = true;
