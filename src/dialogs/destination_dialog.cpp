@@ -9,6 +9,7 @@
 #include "dialogs/destination_dialog_data.h"
 #include "dialogs/destination_path.h"
 #include "dialogs/directory_chooser.h"
+#include "dialogs/required_space.h"
 #include "dialogs/space_text.h"
 #include "dialogs/window_helpers.h"
 #include "platform/dialog.h"
@@ -45,6 +46,70 @@ PathContext path_context(Hwnd dialog, const DestinationDialogData& data) {
           data.source.home};
 }
 
+// What the destination needs and what the file system that will hold it
+// offers. The blocks of that file system decide what the files take.
+struct SpaceFigures {
+  std::optional<FileSystemSpace> space;
+  uint64_t required_kilobytes = 0;
+};
+
+SpaceFigures space_figures(const DestinationDialogData& data, const std::string& path) {
+  SpaceFigures figures;
+  figures.space = measure_destination(data.source, path);
+  const uint64_t block = figures.space && figures.space->block_size != 0 ? figures.space->block_size
+                                                                          : kDefaultBlockSize;
+  figures.required_kilobytes =
+      kilobytes_rounded_up(required_space(data.state.destination_request, block));
+  return figures;
+}
+
+// Fills the drive list with the listed places and, after them, the
+// measured file system if there is one, and selects item `selected`.
+void show_drive_list(Hwnd dialog, DestinationDialogData& data, size_t selected) {
+  std::vector<Place> items = data.listed;
+  if (data.measured) items.push_back(*data.measured);
+  fill_drive_list(dialog, DEST_DRIVES, std::move(items));
+  select_list_item(dialog, DEST_DRIVES, static_cast<int32_t>(selected));
+}
+
+// The drive list shows the free space of the file system that will hold
+// `path`: the listed place that holds it is selected; a path that no place
+// holds (below / for a user who cannot write there, say) gets an item of
+// its own, named by the directory it would be created in.
+void show_available(Hwnd dialog, DestinationDialogData& data, const std::string& path,
+                    const std::optional<FileSystemSpace>& space) {
+  const std::optional<std::string> expanded = expand_home(path, data.source.home);
+  const Place* holder = expanded ? place_of(data.listed, *expanded) : nullptr;
+  if (holder != nullptr) {
+    const size_t index = static_cast<size_t>(holder - data.listed.data());
+    if (data.measured) {
+      data.measured.reset();
+      show_drive_list(dialog, data, index);
+    } else {
+      select_list_item(dialog, DEST_DRIVES, static_cast<int32_t>(index));
+    }
+    return;
+  }
+  if (!space) return;
+  const Place measured{space->measured_at, space->measured_at, space->free_bytes, 0, false};
+  const bool same = data.measured && data.measured->path == measured.path &&
+                    data.measured->free_bytes == measured.free_bytes;
+  if (same && query_list_selection(dialog, DEST_DRIVES) == static_cast<int32_t>(data.listed.size())) return;
+  data.measured = measured;
+  show_drive_list(dialog, data, data.listed.size());
+}
+
+// Shows what the path field's directory needs ("Space Required") and what
+// its file system offers (the drive list), as the user types or chooses.
+void show_space(Hwnd dialog, DestinationDialogData& data) {
+  const std::string typed = dlg_item_text(dialog, DEST_PATH);
+  const std::optional<std::string> path =
+      resolve_typed_path(typed, path_context(dialog, data), LabelAlone::kInitialDirectory);
+  const SpaceFigures figures = space_figures(data, path ? *path : std::string());
+  set_dlg_item_text(dialog, DEST_SPACE_REQUIRED, format_kilobytes(figures.required_kilobytes));
+  if (path) show_available(dialog, data, *path, figures.space);
+}
+
 void initialise(Hwnd dialog, DestinationDialogData& data) {
   DeliveryState& state = data.state;
   const DestinationRequest& request = state.destination_request;
@@ -59,8 +124,7 @@ void initialise(Hwnd dialog, DestinationDialogData& data) {
   set_dlg_item_text(dialog, DEST_INSTRUCTIONS, request.instructions);
   data.listed = fill_drive_list(dialog, DEST_DRIVES, data.source);
   set_dlg_item_text(dialog, DEST_PATH, initial_destination(path_context(dialog, data)));
-  set_dlg_item_text(dialog, DEST_SPACE_REQUIRED,
-                    format_kilobytes(kilobytes_rounded_up(request.required_size)));
+  show_space(dialog, data);
 }
 
 // The path field follows the drive list: when it names a place, the place
@@ -74,14 +138,11 @@ void follow_drive_list(Hwnd dialog, const DestinationDialogData& data) {
   }
 }
 
-// Whether the place of `path` has room for the product, or the user wants
-// to go on without it.
+// Whether the file system that will hold `path` has room for the product,
+// or the user wants to go on without it.
 bool space_accepted(Hwnd dialog, const DestinationDialogData& data, const std::string& path) {
-  const uint64_t required = kilobytes_rounded_up(data.state.destination_request.required_size);
-  std::string text;
-  uint64_t available = 0;
-  const bool measured = query_free_space(data.source, path, text, available);
-  if (measured && available >= required) return true;
+  const SpaceFigures figures = space_figures(data, path);
+  if (figures.space && figures.space->free_bytes / 1024 >= figures.required_kilobytes) return true;
   return show_string(dialog, kLowSpace, MB_OKCANCEL | MB_WARNING) == MBID_OK;
 }
 
@@ -119,6 +180,7 @@ MResult destination_dialog_proc(DestinationDialogData& data, Hwnd dialog, uint32
       const uint16_t id = short1_from_mp(mp1);
       const uint16_t code = short2_from_mp(mp1);
       if (id == DEST_DRIVES && code == CBN_EFCHANGE) follow_drive_list(dialog, data);
+      if (id == DEST_PATH && code == EN_CHANGE) show_space(dialog, data);
       return 0;
     }
     case WM_COMMAND:
@@ -127,7 +189,8 @@ MResult destination_dialog_proc(DestinationDialogData& data, Hwnd dialog, uint32
           accept(dialog, data);
           break;
         case DEST_BROWSE:
-          choose_directory(data.state);
+          // The chooser may end the dialog's life (a quit while it is open).
+          if (choose_directory(data.state) && destination_dialog_data(dialog) == &data) show_space(dialog, data);
           break;
         case DID_CANCEL:
           end_dialog(dialog, data.state, false);
@@ -155,8 +218,10 @@ DestinationDialogData* destination_dialog_data(Hwnd dialog) {
 
 const Place* selected_place(Hwnd dialog, const DestinationDialogData& data) {
   const int32_t index = query_list_selection(dialog, DEST_DRIVES);
-  if (index < 0 || static_cast<size_t>(index) >= data.listed.size()) return nullptr;
-  return &data.listed[static_cast<size_t>(index)];
+  if (index < 0) return nullptr;
+  if (static_cast<size_t>(index) < data.listed.size()) return &data.listed[static_cast<size_t>(index)];
+  if (static_cast<size_t>(index) == data.listed.size() && data.measured) return &*data.measured;
+  return nullptr;
 }
 
 Hwnd open_destination_dialog(DeliveryState& state) {
@@ -165,7 +230,7 @@ Hwnd open_destination_dialog(DeliveryState& state) {
 
 Hwnd open_destination_dialog(DeliveryState& state, PlaceSource places) {
   // The procedure owns the data; it goes when the dialog is destroyed.
-  auto data = std::make_shared<DestinationDialogData>(DestinationDialogData{state, std::move(places), {}});
+  auto data = std::make_shared<DestinationDialogData>(DestinationDialogData{state, std::move(places), {}, {}});
   WindowProc proc = [data](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) {
     if (msg == WM_INITDLG) set_window_data(dialog, reinterpret_cast<uintptr_t>(data.get()));
     return destination_dialog_proc(*data, dialog, msg, mp1, mp2);

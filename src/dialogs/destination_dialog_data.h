@@ -3,6 +3,7 @@
 // dialog's window data points at it; the dialog's procedure owns it.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "dialogs/drive_list.h"
@@ -17,12 +18,16 @@ struct DestinationDialogData {
   PlaceSource source;
   // The drive list's places, item by item.
   std::vector<Place> listed;
+  // The file system of a path that no listed place holds, shown as one
+  // more item after the places so that its free space can be seen; it
+  // takes no part in reading paths.
+  std::optional<Place> measured;
 };
 
 // The data of an open destination dialog, or null.
 DestinationDialogData* destination_dialog_data(Hwnd dialog);
 
-// The drive list's selected place, or null.
+// The drive list's selected place (the measured item included), or null.
 const Place* selected_place(Hwnd dialog, const DestinationDialogData& data);
 
 }  // namespace kavel

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "dialogs/destination_path.h"
 #include "dialogs/space_text.h"
 #include "platform/dialog.h"
 
@@ -15,18 +16,23 @@ PlaceSource system_place_source(const std::string& home) {
 }
 
 PlaceSource place_source_from(const VolumeSources& sources) {
-  return {[sources] { return list_places(sources); }, sources.home};
+  return {[sources] { return list_places(sources); }, sources.home, {}};
+}
+
+std::optional<FileSystemSpace> measure_destination(const PlaceSource& source, std::string_view path) {
+  const std::optional<std::string> expanded = expand_home(path, source.home);
+  if (!expanded || expanded->empty()) return std::nullopt;
+  return source.measure ? source.measure(*expanded) : file_system_space(*expanded);
 }
 
 bool query_free_space(const PlaceSource& source, std::string_view path, std::string& text,
                       uint64_t& kilobytes) {
-  const std::vector<Place> places = source.list ? source.list() : std::vector<Place>{};
-  const Place* place = place_of(places, path);
-  if (place == nullptr) {
+  const std::optional<FileSystemSpace> space = measure_destination(source, path);
+  if (!space) {
     text = "?";
     return false;
   }
-  kilobytes = place->free_bytes / 1024;
+  kilobytes = space->free_bytes / 1024;
   text = format_kilobytes(kilobytes);
   return true;
 }

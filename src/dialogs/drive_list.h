@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct PlaceSource {
   std::function<std::vector<Place>()> list;
   // The home directory, absolute; empty when "~" names nothing.
   std::string home;
+  // Measures the file system that holds, or will hold, a path; empty means
+  // file_system_space. Tests hand in figures of their own.
+  std::function<std::optional<FileSystemSpace>(const std::string&)> measure;
 };
 
 // The running system's places. `home` replaces the home directory the
@@ -34,10 +38,15 @@ PlaceSource system_place_source(const std::string& home = {});
 // The places that list_places finds in `sources`.
 PlaceSource place_source_from(const VolumeSources& sources);
 
-// Measures the free space of the place that holds `path` (the listed place
-// that is its longest prefix), as the places are now. On success stores
-// the free KB and the text format_kilobytes makes of it and returns true;
-// otherwise `text` is "?", `kilobytes` is untouched and the result false.
+// Measures the file system that will hold `path` ("~" and "~/..." stand for
+// the home directory): the nearest existing directory of the path, whether
+// or not a listed place holds it. Nothing when it cannot be measured.
+std::optional<FileSystemSpace> measure_destination(const PlaceSource& source, std::string_view path);
+
+// Measures the free space of the file system that will hold `path`, as
+// measure_destination does. On success stores the free KB and the text
+// format_kilobytes makes of it and returns true; otherwise `text` is "?",
+// `kilobytes` is untouched and the result false.
 bool query_free_space(const PlaceSource& source, std::string_view path, std::string& text,
                       uint64_t& kilobytes);
 

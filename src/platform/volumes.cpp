@@ -285,11 +285,17 @@ const Place* place_of(const std::vector<Place>& places, std::string_view path) {
   return best;
 }
 
-std::optional<uint64_t> free_space(const std::string& path) {
+std::optional<FileSystemSpace> file_system_space(const std::string& path) {
   std::string probe = path;
   while (!probe.empty()) {
     struct statvfs sizes;
-    if (::statvfs(probe.c_str(), &sizes) == 0) return times_saturating(sizes.f_bavail, sizes.f_frsize);
+    if (::statvfs(probe.c_str(), &sizes) == 0) {
+      FileSystemSpace space;
+      space.free_bytes = times_saturating(sizes.f_bavail, sizes.f_frsize);
+      space.block_size = sizes.f_frsize != 0 ? sizes.f_frsize : sizes.f_bsize;
+      space.measured_at = probe;
+      return space;
+    }
     if (errno != ENOENT) return std::nullopt;
     // Not there yet: measure where it will be created.
     size_t slash = probe.find_last_not_of('/');
@@ -301,6 +307,12 @@ std::optional<uint64_t> free_space(const std::string& path) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<uint64_t> free_space(const std::string& path) {
+  const std::optional<FileSystemSpace> space = file_system_space(path);
+  if (!space) return std::nullopt;
+  return space->free_bytes;
 }
 
 }  // namespace kavel

@@ -42,9 +42,20 @@ std::vector<Place> list_places(const VolumeSources& sources);
 // and "~/..." belong to the home place. nullptr when no place holds it.
 const Place* place_of(const std::vector<Place>& places, std::string_view path);
 
-// Bytes available to the user on the file system that holds `path`; a path
-// that does not exist yet is measured at its nearest existing ancestor.
-// Nothing when it cannot be measured.
+// The file system that holds, or will hold, a path.
+struct FileSystemSpace {
+  uint64_t free_bytes = 0;   // available to the user, not to root
+  uint64_t block_size = 0;   // the unit a file's data is allocated in
+  std::string measured_at;   // the path's nearest existing ancestor (or itself)
+};
+
+// Measures the file system that holds `path`; a path that does not exist
+// yet is measured at its nearest existing ancestor, where it would be
+// created. Nothing when it cannot be measured (a plain file on the way).
+std::optional<FileSystemSpace> file_system_space(const std::string& path);
+
+// Bytes available to the user on the file system that holds `path`, as
+// file_system_space measures it.
 std::optional<uint64_t> free_space(const std::string& path);
 
 }  // namespace kavel

@@ -30,9 +30,9 @@ constexpr StringEntry kStrings[] = {
     {912, "ERROR %s: The packed file is corrupted.  Unpacking has been stopped."},
     {914, "Please confirm that you wish to create %s directory."},
     {915, "Could not create %s directory.\n\nPlease reenter a valid directory name."},
-    {916, "ERROR %s: Unpack failed.  Check space and access privledges on destination drive.\n"
+    {916, "ERROR %s: Unpack failed.  Check space and access privileges on destination drive.\n"
           "Do you wish to remove the files that were unpacked?"},
-    {920, "ERROR %d: Unpacking completed successfully, but unable to  run application setup "
+    {920, "ERROR %d: Unpacking completed successfully, but unable to run application setup "
           "program in destination directory."},
     {928, "Initialization failed."},
     {929, "Failed to create main window."},
@@ -50,7 +50,7 @@ constexpr StringEntry kStrings[] = {
     {941, "ERROR: Could not resume background thread. Shutdown, reboot and try again..."},
     {942, "Destination directory %s already exists.\n\n"
           "Please confirm: Overwrite files that have the same name as unpacked files?\n\n"
-          "If unsure press 'No' and select or create adifferent destination."},
+          "If unsure press 'No' and select or create a different destination."},
     {943, "%s is not a valid directory.\n\nPlease reenter a valid directory name."},
     {944, "WARNING: The destination selected does not appear to have enough space. "
           "Are you sure you want to continue?"},

@@ -7,10 +7,12 @@
 #include <cstdio>
 
 #include "container/product_record.h"
+#include "container/unpacked_footprint.h"
 #include "container/validation.h"
 #include "dialogs/about_box.h"
 #include "dialogs/destination_dialog.h"
 #include "dialogs/progress_dialog.h"
+#include "dialogs/required_space.h"
 #include "dialogs/validation_box.h"
 #include "platform/dialog.h"
 #include "platform/input.h"
@@ -93,7 +95,8 @@ void start_delivery(DeliveryState& state) {
     state.product_record_read = result == kSuccess;
     post_msg(state.client, WM_COMMAND, CMD_CHOOSE_DESTINATION, 0);
   } else if (result == kCorrupted) {
-    show_string_s(state.client, kCorruptedMessage, "", MB_OK | MB_ERROR);
+    const std::string code = std::to_string(result);
+    show_string_s(state.client, kCorruptedMessage, code.c_str(), MB_OK | MB_ERROR);
     end_delivery(state, kExitPackedFileBad);
   } else {
     const std::string code = std::to_string(result);
@@ -190,6 +193,13 @@ void choose_destination(DeliveryState& state) {
   request.instructions = load_string(kDestinationInstructionsString);
   request.initial_path = state.destination_directory;
   request.required_size = required_destination_size(product_run_size(state.container));
+  // What the files take unpacked; should the walk fail, the packed size
+  // with its margin is the best figure left.
+  UnpackedFootprint footprint;
+  request.footprint.reset();
+  if (read_unpacked_footprint(state.container, state.packed_file_path.c_str(), footprint) == kSuccess) {
+    request.footprint = std::move(footprint);
+  }
   request.reply_command = CMD_DESTINATION_CHOSEN;
   open_destination_dialog(state);
 }
@@ -355,8 +365,6 @@ std::string destination_record_key(const std::string& packed_file_path) {
   return key;
 }
 
-uint64_t required_destination_size(uint32_t run_size) {
-  return static_cast<uint64_t>(run_size) * 120 / 100;
-}
+uint64_t required_destination_size(uint32_t run_size) { return with_margin(run_size); }
 
 }  // namespace kavel

@@ -48,8 +48,9 @@ void end_delivery(DeliveryState& state, int exit_status);
 // its last "/"), upper-cased.
 std::string destination_record_key(const std::string& packed_file_path);
 
-// Bytes the destination must offer for a product run of `run_size` bytes:
-// run_size x 120 / 100, computed without overflow.
+// Bytes the destination must offer for a product run of `run_size` bytes
+// when what its files take unpacked cannot be read: run_size x 120 / 100,
+// computed without overflow.
 uint64_t required_destination_size(uint32_t run_size);
 
 }  // namespace kavel

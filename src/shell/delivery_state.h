@@ -15,10 +15,12 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "container/container.h"
+#include "container/unpacked_footprint.h"
 #include "platform/message.h"
 #include "platform/pause_gate.h"
 #include "platform/profile.h"
@@ -34,7 +36,10 @@ struct DestinationRequest {
   std::string title;          // window title of the dialog
   std::string instructions;   // text of control 301
   std::string initial_path;   // the directory first offered
-  uint64_t required_size = 0; // bytes the product needs at the destination
+  uint64_t required_size = 0; // bytes the product needs at the destination, without a footprint
+  // What the product's files take unpacked, read from the packed file; the
+  // dialog rounds it to the destination's blocks (dialogs/required_space.h).
+  std::optional<UnpackedFootprint> footprint;
   uint32_t reply_command = 0; // posted to the main window: mp2 1 for OK, 0 for Cancel
 };
 

@@ -8,7 +8,6 @@
 #include "platform/window.h"
 #include "resources/strings.h"
 #include "shell/delivery_state.h"
-#include "shell/format_grouped_number.h"
 #include "shell/message_boxes.h"
 
 namespace kavel {
@@ -92,11 +91,11 @@ void unpack_operation(DeliveryState& state) {
     // A cancelled unpacking is rolled back without asking.
     post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
   } else {
-    char code[6];
-    format_grouped_number(static_cast<uint32_t>(result), code, sizeof code);
+    // A code is a name, not an amount: no thousands separator.
+    const std::string code = std::to_string(result);
     // After a signal the answer is Yes without asking.
     if (state.ending_signal.load() != 0 ||
-        show_string_s(dialog, kUnpackFailedMessage, code, MB_YESNO | MB_ERROR) == MBID_YES) {
+        show_string_s(dialog, kUnpackFailedMessage, code.c_str(), MB_YESNO | MB_ERROR) == MBID_YES) {
       post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
     } else {
       // The user keeps what was unpacked, in place of what it replaced.

@@ -185,7 +185,8 @@ TEST_F(DestinationDialogTest, SpaceIsCheckedOnThePlaceThatHoldsThePath) {
       {"big", 4'882, 5'000'000, true},
       {"one", 1, 1, false},                  // 1 byte needs 1 KB
       {"two", 1, 1025, true},                // 1025 bytes need 2 KB
-      {"/elsewhere/x", 1u << 30, 1, true},   // no place holds it: not measured
+      // No place holds it: measured where it will be made.
+      {scratch_.path() + "/elsewhere", 1u << 30, 1, false},
   };
   screen_.answer_boxes("WARNING", MBID_CANCEL);
   for (const Case& c : cases) {
@@ -203,6 +204,65 @@ TEST_F(DestinationDialogTest, SpaceIsCheckedOnThePlaceThatHoldsThePath) {
     // Cancel on the warning keeps the dialog open.
     EXPECT_EQ(commands_.empty(), c.warned);
   }
+}
+
+// Space Required is what the files take on the destination's blocks, with
+// a fifth on top, and it is the figure the warning compares: here
+// 1 + 4,097 + 0 bytes in two directories take 4 + 8 + 0 + 8 KB, 24 KB with
+// the margin, far above the 1 KB of the bytes alone.
+TEST_F(DestinationDialogTest, SpaceRequiredIsTheUnpackedFilesOnTheDestinationsBlocks) {
+  const std::string kLowSpace = "WARNING: The destination selected does not appear to have enough space.";
+  state_.destination_request.footprint = UnpackedFootprint{{1, 4097, 0}, 2};
+  screen_.answer_boxes("WARNING", MBID_CANCEL);
+  for (const auto& [free_kb, warned] : std::vector<std::pair<uint64_t, bool>>{{24, false}, {23, true}}) {
+    SCOPED_TRACE(free_kb);
+    places_[1].free_bytes = free_kb * 1024;
+    const size_t shown = screen_.boxes().size();
+    Hwnd dialog = open();
+    EXPECT_EQ(dlg_item_text(dialog, DEST_SPACE_REQUIRED), "       24 KB");
+    submit(dialog, 1, data_ + "/pkg");
+    const std::vector<std::string> texts = box_texts(shown);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0].rfind(kLowSpace, 0) == 0, warned);
+  }
+}
+
+// Space Available follows the typed path: the place that holds it is
+// selected, and a path that no place holds shows the file system it would
+// be created on as an item of its own, which goes again when a place holds
+// the path once more.
+TEST_F(DestinationDialogTest, SpaceAvailableFollowsTheTypedPath) {
+  Hwnd dialog = open();
+  ASSERT_EQ(query_list_selection(dialog, DEST_DRIVES), 0);
+  ASSERT_TRUE(screen_.type_text(dialog, DEST_PATH, data_ + "/tools"));
+  settle();
+  EXPECT_EQ(query_list_selection(dialog, DEST_DRIVES), 1);
+  EXPECT_EQ(dlg_item_text(dialog, DEST_PATH), data_ + "/tools");
+
+  const std::string outside = scratch_.path() + "/outside";
+  fs::create_directories(outside);
+  ASSERT_TRUE(screen_.type_text(dialog, DEST_PATH, outside + "/new/pkg"));
+  settle();
+  ASSERT_EQ(query_list_count(dialog, DEST_DRIVES), 3);
+  EXPECT_EQ(query_list_selection(dialog, DEST_DRIVES), 2);
+  const std::string item = list_item_text(dialog, DEST_DRIVES, 2);
+  EXPECT_EQ(item.rfind(outside + "  ", 0), 0u) << item;
+  EXPECT_EQ(item.size(), list_item_text(dialog, DEST_DRIVES, 0).size()) << "the figures line up";
+  // It is measured and thus no false warning; a relative path goes below it.
+  ASSERT_TRUE(screen_.type_text(dialog, DEST_PATH, "pkg"));
+  settle();
+  EXPECT_EQ(query_list_selection(dialog, DEST_DRIVES), 2);
+
+  ASSERT_TRUE(screen_.type_text(dialog, DEST_PATH, "~/pkg"));
+  settle();
+  EXPECT_EQ(query_list_count(dialog, DEST_DRIVES), 2);
+  EXPECT_EQ(query_list_selection(dialog, DEST_DRIVES), 0);
+
+  ASSERT_TRUE(screen_.type_text(dialog, DEST_PATH, outside));
+  ASSERT_TRUE(screen_.press_button(dialog, DID_OK));
+  settle();
+  ASSERT_FALSE(screen_.boxes().empty());
+  EXPECT_EQ(screen_.boxes().back().view.text.rfind("Destination directory " + outside + " already exists", 0), 0u);
 }
 
 TEST_F(DestinationDialogTest, GoingOnDespiteLowSpaceReachesTheConfirmation) {

@@ -68,9 +68,17 @@ class DialogsTest : public ::testing::Test {
     places_ = {{"~", home_, 9'000'000ull * 1024, 20'000'000ull * 1024, true},
                {data_, data_, 1'000'000ull * 1024, 20'000'000ull * 1024, true}};
   }
+  // The places as they stand in places_; a path on one of them measures as
+  // that place's free space, any other path as the running system's.
   PlaceSource place_source() {
-    return {[this] { return places_; }, home_};
+    return {[this] { return places_; }, home_, [this](const std::string& path) -> std::optional<FileSystemSpace> {
+              if (const Place* place = place_of(places_, path)) {
+                return FileSystemSpace{place->free_bytes, kFakeBlockSize, place->path};
+              }
+              return file_system_space(path);
+            }};
   }
+  static constexpr uint64_t kFakeBlockSize = 4096;
 
   HeadlessRenderer screen_;
   ManualClock clock_;

@@ -68,7 +68,7 @@ TEST_F(DriveListTest, PreselectsTheFixedLocalPlaceWithTheMostRoom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<Place> listed =
-        fill_drive_list(dialog, DEST_DRIVES, PlaceSource{[&c] { return c.places; }, ""});
+        fill_drive_list(dialog, DEST_DRIVES, PlaceSource{[&c] { return c.places; }, "", {}});
     EXPECT_EQ(listed.size(), c.places.size());
     EXPECT_EQ(query_list_count(dialog, DEST_DRIVES), static_cast<int32_t>(c.places.size()));
     EXPECT_EQ(query_list_selection(dialog, DEST_DRIVES), c.selected);
@@ -79,22 +79,33 @@ TEST_F(DriveListTest, PreselectsTheFixedLocalPlaceWithTheMostRoom) {
   EXPECT_EQ(drive_list_item_text(place("/média", 0, true), 8), "/média    " "        0 KB");
 }
 
-TEST_F(DriveListTest, FreeSpaceIsMeasuredOnThePathsOwnPlace) {
-  places_ = {place("~", 3 * 1024 + 5, true), place("/srv", 8 * 1024, true), place("/srv/big", 1 << 30, true)};
-  const PlaceSource source{[this] { return places_; }, "/home/ann"};
+// The file system that will hold the path is measured, whether or not a
+// listed place holds it: below /tmp a user may unpack although / is not
+// listed.
+TEST_F(DriveListTest, FreeSpaceIsMeasuredWhereThePathWillBeCreated) {
+  const std::string home = scratch_.path() + "/home";
+  std::filesystem::create_directories(home);
+  std::ofstream(scratch_.path() + "/plain") << "x";
+  std::vector<std::string> asked;
+  PlaceSource source{[] { return std::vector<Place>{}; }, home, [&asked](const std::string& path) {
+                       asked.push_back(path);
+                       return file_system_space(path);
+                     }};
   std::string text;
   uint64_t kilobytes = 77;
-  EXPECT_TRUE(query_free_space(source, "/srv/x/y", text, kilobytes));
-  EXPECT_EQ(kilobytes, 8u);
-  EXPECT_EQ(text, "        8 KB");
-  EXPECT_TRUE(query_free_space(source, "/srv/big/z", text, kilobytes));
-  EXPECT_EQ(text, "1,048,576 KB");
-  EXPECT_TRUE(query_free_space(source, "/home/ann/pkg", text, kilobytes));
-  EXPECT_EQ(kilobytes, 3u);
+  EXPECT_TRUE(query_free_space(source, "~/pkg/new", text, kilobytes));
+  EXPECT_EQ(asked, std::vector<std::string>{home + "/pkg/new"});
+  EXPECT_EQ(text, format_kilobytes(kilobytes));
+  const std::optional<FileSystemSpace> space = measure_destination(source, scratch_.path() + "/a/b");
+  ASSERT_TRUE(space.has_value());
+  EXPECT_EQ(space->measured_at, scratch_.path());
+  EXPECT_GT(space->block_size, 0u);
+
   kilobytes = 77;
-  EXPECT_FALSE(query_free_space(source, "/srvx", text, kilobytes));
+  EXPECT_FALSE(query_free_space(source, scratch_.path() + "/plain/below", text, kilobytes));
   EXPECT_EQ(text, "?");
   EXPECT_EQ(kilobytes, 77u);
+  EXPECT_FALSE(query_free_space(source, "~other/x", text, kilobytes));
 }
 
 // The places from a mount table and a home directory, as the running system

@@ -30,7 +30,11 @@ TEST_F(FlowTest, FirstDeliveryUnpacksRemembersAndStartsTheSetupProgram) {
   EXPECT_EQ(file_text(destination_ + "/DOCS/GUIDE.TXT"), std::string(3000, 'g'));
   EXPECT_EQ(record(), destination_);
   EXPECT_EQ(state_->destination_request.initial_path, home_ + "/pkg");
-  EXPECT_EQ(state_->destination_request.required_size, uint64_t{product_run_size(state_->container)} * 120 / 100);
+  // What the files take unpacked, read from the packed file.
+  ASSERT_TRUE(state_->destination_request.footprint.has_value());
+  EXPECT_EQ(state_->destination_request.footprint->file_sizes.size(), 3u);
+  EXPECT_EQ(state_->destination_request.footprint->file_sizes[1], 3000u);
+  EXPECT_EQ(state_->destination_request.footprint->directories, 2u);
   // The worker asked its own question, through the main thread's screen.
   EXPECT_FALSE(user_->boxes()[1].view.from_main_thread);
   // The reminder names the destination and the product.
@@ -94,7 +98,7 @@ TEST_P(FailedUnpackTest, Message916OffersToRemoveWhatWasWritten) {
   product().write(packed_);
   std::filesystem::create_directories(destination_ + "/DOCS/GUIDE.TXT");
   choose(destination_);
-  user_->answer_boxes("ERROR 5,105: Unpack failed.", answer);
+  user_->answer_boxes("ERROR 5105: Unpack failed.", answer);
 
   EXPECT_EQ(run(), kExitUnpackFailed);
 
@@ -238,7 +242,7 @@ TEST_F(FlowTest, ASetupProgramThatIsMissingOrLeavesTheDestinationIsNotRun) {
 
     const int code = std::string(name).rfind("NOPE", 0) == 0 ? 3 : 2;
     EXPECT_EQ(texts().back(), "ERROR " + std::to_string(code) +
-                                  ": Unpacking completed successfully, but unable to  run application "
+                                  ": Unpacking completed successfully, but unable to run application "
                                   "setup program in destination directory.");
     EXPECT_EQ(record(), destination_) << "the delivery itself succeeded";
     ASSERT_TRUE(write_profile_string(profile_, "ORCHARD", "PKG.RUN", nullptr) == 0);
@@ -276,7 +280,7 @@ TEST_F(FlowTest, ACorruptedPackedFileEndsWith912) {
   EXPECT_EQ(run(), kExitPackedFileBad);
 
   EXPECT_EQ(texts(), std::vector<std::string>{
-                         "ERROR : The packed file is corrupted.  Unpacking has been stopped."});
+                         "ERROR 5106: The packed file is corrupted.  Unpacking has been stopped."});
   EXPECT_EQ(user_->find_dialog(DLG_DESTINATION), kNoWindow);
 }
 

@@ -18,15 +18,15 @@ TEST(Strings, TextsStandExactlyAsShown) {
   } cases[] = {
       {901, "Orvane Product Delivery Application"},
       {912, "ERROR %s: The packed file is corrupted.  Unpacking has been stopped."},
-      {920, "ERROR %d: Unpacking completed successfully, but unable to  run application setup "
+      {920, "ERROR %d: Unpacking completed successfully, but unable to run application setup "
             "program in destination directory."},
       {907, "Congratulations! The Product files have been successfully unpacked.\n\n"
             "Press OK to continue.\n"},
-      {916, "ERROR %s: Unpack failed.  Check space and access privledges on destination drive.\n"
+      {916, "ERROR %s: Unpack failed.  Check space and access privileges on destination drive.\n"
             "Do you wish to remove the files that were unpacked?"},
       {942, "Destination directory %s already exists.\n\n"
             "Please confirm: Overwrite files that have the same name as unpacked files?\n\n"
-            "If unsure press 'No' and select or create adifferent destination."},
+            "If unsure press 'No' and select or create a different destination."},
       {951, "Unpacked files have been removed.\n\n"
             "If you ever need to reinstall this product, run this program again."},
       {3005, "Space Available:"},
