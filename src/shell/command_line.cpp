@@ -57,7 +57,16 @@ const char* command_help_text() {
          "                        reminder, no setup program\n"
          "\n"
          "  --help                show this help\n"
-         "  --version             show the version\n";
+         "  --version             show the product and the version of Kavel\n"
+         "\n"
+         "Exit status:\n"
+         "  0  the product was unpacked (and its setup program started), or the\n"
+         "     earlier delivery was removed\n"
+         "  1  the program, or the setup program, could not be started\n"
+         "  2  bad command line, or no terminal to ask on (use --target DIR)\n"
+         "  3  the packed file could not be read or is corrupted\n"
+         "  4  unpacking failed\n"
+         "  5  cancelled or declined; --remove found no earlier delivery\n";
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {

@@ -23,6 +23,7 @@
 #include "resources/strings.h"
 #include "shell/delivery_signals.h"
 #include "shell/delivery_state.h"
+#include "shell/main_window.h"
 #include "shell/message_boxes.h"
 #include "shell/setup_launcher.h"
 #include "shell/worker.h"
@@ -93,6 +94,7 @@ void start_delivery(DeliveryState& state) {
 
   if (result == kSuccess || result == kNoProductRecord) {
     state.product_record_read = result == kSuccess;
+    if (state.product_record_read) show_product_in_caption(state, product_description(state));
     post_msg(state.client, WM_COMMAND, CMD_CHOOSE_DESTINATION, 0);
   } else if (result == kCorrupted) {
     const std::string code = std::to_string(result);

@@ -312,4 +312,15 @@ int describe_packed_file(const char* path, const char* name, std::FILE* out, std
   return kExitInspected;
 }
 
+std::string packed_product_name(const char* path) {
+  Container c;
+  if (open_packed_file(c, path) != kSuccess || product_record_offset(c) == 0) return {};
+  std::string id;
+  std::string description;
+  std::string error;
+  if (!read_product_texts(c, id, description, error)) return {};
+  if (description.empty()) return id;
+  return id.empty() ? description : description + " (" + id + ")";
+}
+
 }  // namespace kavel

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace kavel {
 
@@ -26,5 +27,10 @@ int list_packed_file(const char* path, const char* name, std::FILE* out, std::FI
 // Prints the format version, product id and description, setup program and
 // arguments, product size and stored digest. Returns 0 or 3 (message on `err`).
 int describe_packed_file(const char* path, const char* name, std::FILE* out, std::FILE* err);
+
+// The product a packed file carries, as --help and --version name it: its
+// description and, in brackets, its id; read without validating the file.
+// Empty when it carries no product record or cannot be read.
+std::string packed_product_name(const char* path);
 
 }  // namespace kavel

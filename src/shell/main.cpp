@@ -25,12 +25,18 @@ int main(int argc, char** argv) {
   using namespace kavel;
   const CommandLine line = parse_command_line(argc, argv);
   switch (line.action) {
-    case CommandAction::kHelp:
+    case CommandAction::kHelp: {
+      const std::string product = packed_product_name(kOwnFile);
+      if (!product.empty()) std::printf("%s delivers %s.\n\n", own_file_name().c_str(), product.c_str());
       std::fputs(command_help_text(), stdout);
       return 0;
-    case CommandAction::kVersion:
+    }
+    case CommandAction::kVersion: {
+      const std::string product = packed_product_name(kOwnFile);
+      if (!product.empty()) std::printf("%s\n", product.c_str());
       std::printf("kavel %s\n", KAVEL_VERSION);
       return 0;
+    }
     case CommandAction::kUsageError:
       std::fprintf(stderr, "kavel: %s\n%s\n", line.error.c_str(), command_usage_line());
       return 2;

@@ -75,6 +75,11 @@ Hwnd create_main_window(DeliveryState& state) {
   return frame;
 }
 
+void show_product_in_caption(DeliveryState& state, const char* description) {
+  if (state.frame == kNoWindow || description == nullptr || description[0] == '\0') return;
+  set_window_text(state.frame, load_string(kTitleString) + " - " + description);
+}
+
 MResult main_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
   switch (msg) {
     case WM_PAINT:

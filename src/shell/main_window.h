@@ -25,6 +25,10 @@ constexpr MParam kCloseWithoutAsking = 0xABCD;
 // Main thread.
 Hwnd create_main_window(DeliveryState& state);
 
+// Adds the product's description to the main window's caption, so the user
+// sees what is being delivered: "<program title> - <description>".
+void show_product_in_caption(DeliveryState& state, const char* description);
+
 // The client window's procedure.
 MResult main_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2);
 

@@ -52,9 +52,15 @@ TEST_F(FlowTest, FirstDeliveryUnpacksRemembersAndStartsTheSetupProgram) {
 
 TEST_F(FlowTest, CancelInTheDestinationDialogEndsWithNothingWritten) {
   product().write(packed_);
-  cancel_destination_dialog();
+  std::string caption;
+  user_->on_dialog(DLG_DESTINATION, [&](HeadlessRenderer& hands, Hwnd dialog) {
+    caption = window_text(state_->frame);
+    hands.press_button(dialog, DID_CANCEL);
+  });
 
   EXPECT_EQ(run(), kExitCancelled);
+  // The caption line says what is being delivered.
+  EXPECT_EQ(caption, "Orvane Product Delivery Application - Orchard Notes");
 
   EXPECT_EQ(shown(kFlowMessages), (Ids{935}));
   EXPECT_EQ(texts().back(), "Orchard Notes was not unpacked.  Run this packed file again to complete unpacking.");

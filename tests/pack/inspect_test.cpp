@@ -41,6 +41,19 @@ class PackedFileAnswers : public ::testing::Test {
   fs::path packed_ = dir_ / "notes.run";
 };
 
+TEST_F(PackedFileAnswers, HelpAndVersionNameTheProduct) {
+  const CommandResult help = run_command({packed_.string(), "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind(packed_.string() + " delivers Orchard Notes 2.1 (NOTES).\n", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
+  for (const char* status : {"\n  0  ", "\n  3  ", "\n  5  "}) {
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
+  }
+  const CommandResult version = run_command({packed_.string(), "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("Orchard Notes 2.1 (NOTES)\nkavel ") + KAVEL_VERSION + "\n");
+}
+
 TEST_F(PackedFileAnswers, CheckSaysIntact) {
   const CommandResult result = run_command({packed_.string(), "--check"});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -177,7 +190,8 @@ TEST(BareDeliveryProgram, HelpVersionAndUsage) {
   for (const char* option : {"--check", "--list", "--info", "--target", "--remove", "/nx"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(run_command({KAVEL_BIN, "--version"}).out.rfind("kavel ", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage:", 0), 0u) << "no product to name";
+  EXPECT_EQ(run_command({KAVEL_BIN, "--version"}).out, std::string("kavel ") + KAVEL_VERSION + "\n");
   for (const char* bad : {"--unpack-now", "--ui=desktop", "--target"}) {
     const CommandResult result = run_command({KAVEL_BIN, bad});
     EXPECT_EQ(result.status, 2) << bad;
