@@ -48,8 +48,9 @@ struct Container {
   // The stored digest of the last validation; all zeros at start.
   uint8_t validated_digest[format::locator::kDigestSize] = {};
   // Called once per chunk hashed with (bytes done, progress total); may be
-  // empty. Runs on the thread that validates.
-  std::function<void(int32_t done, int32_t total)> progress_callback;
+  // empty. Runs on the thread that validates. 64-bit: packed files pass
+  // 2 GiB, and a size in 32 bits turns negative there.
+  std::function<void(int64_t done, int64_t total)> progress_callback;
 
   // --- product record and what is taken from it ---
   uint8_t product_record[format::kProductRecordSize] = {};

@@ -15,9 +15,8 @@ void digest_packed_file(Container& c, uint8_t digest[16], int packed_file, uint6
   const uint64_t chunk = c.chunk_size;
   const size_t request = size_t(size > chunk ? chunk : size);
   // The bar is fed a total four chunks short of the file (two for small
-  // files), in 32-bit arithmetic, so it may be zero or negative.
-  const int64_t total64 = size > 2 * chunk ? int64_t(size) - int64_t(4 * chunk) : int64_t(size) - int64_t(2 * chunk);
-  const int32_t total = int32_t(uint32_t(uint64_t(total64)));
+  // files), so it may be zero or negative.
+  const int64_t total = size > 2 * chunk ? int64_t(size) - int64_t(4 * chunk) : int64_t(size) - int64_t(2 * chunk);
   uint64_t done = 0;
   uint8_t* buffer = c.transfer_buffer.get();
   for (;;) {
@@ -29,7 +28,7 @@ void digest_packed_file(Container& c, uint8_t digest[16], int packed_file, uint6
     const uint64_t zero_to = digest_position + 16 < end ? digest_position + 16 : end;
     if (zero_from < zero_to) std::memset(buffer + (zero_from - first), 0, size_t(zero_to - zero_from));
     done = end;
-    if (c.progress_callback) c.progress_callback(int32_t(uint32_t(done)), total);
+    if (c.progress_callback) c.progress_callback(int64_t(done), total);
     md5.update(buffer, got);
   }
   md5.finish(digest);

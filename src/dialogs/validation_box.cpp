@@ -41,18 +41,18 @@ Hwnd open_validation_box(DeliveryState& state) {
   return box;
 }
 
-int32_t validation_percent(int32_t done, int32_t total) {
-  if (static_cast<uint32_t>(total) > 0xFFFFFF) {
-    done >>= 7;
-    total >>= 7;
-  }
+int64_t validation_percent(int64_t done, int64_t total) {
   if (total == 0) return 100;
-  return static_cast<int32_t>(static_cast<int64_t>(done) * 100 / total);
+  // Sizes stay far below 2^56, so done x 100 cannot overflow.
+  return done * 100 / total;
 }
 
-void report_validation_progress(DeliveryState& state, int32_t done, int32_t total) {
+void report_validation_progress(DeliveryState& state, int64_t done, int64_t total) {
   if (state.validation_box == kNoWindow) return;
-  draw_percent_bar(state.validation_box, VALIDATION_BAR, static_cast<uint32_t>(validation_percent(done, total)));
+  const int64_t percent = validation_percent(done, total);
+  // Below 0 or above 100 the bar is full.
+  const uint32_t shown = percent < 0 || percent > 100 ? 100 : static_cast<uint32_t>(percent);
+  draw_percent_bar(state.validation_box, VALIDATION_BAR, shown);
 }
 
 }  // namespace kavel

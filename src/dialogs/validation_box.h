@@ -26,13 +26,12 @@ Hwnd open_validation_box(DeliveryState& state);
 
 // The validation's progress callback: paints the box's bar for `done` bytes
 // of `total`. Main thread.
-void report_validation_progress(DeliveryState& state, int32_t done, int32_t total);
+void report_validation_progress(DeliveryState& state, int64_t done, int64_t total);
 
-// The percentage the bar shows for `done` of `total`. A total above
-// 16,777,215 taken as unsigned (a negative one too) first has both values
-// shifted right by 7 bits, so done x 100 cannot overflow. A total of 0
-// comes only from a file so small that its end is near: it gives 100. The
-// result may be negative or above 100; the bar paints both as 100.
-int32_t validation_percent(int32_t done, int32_t total);
+// The percentage the bar shows for `done` of `total`, in 64 bits, so a
+// packed file past 2 GiB counts up like any other. A total of 0 comes only
+// from a file so small that its end is near: it gives 100. The result may
+// be negative or above 100; the bar paints both as 100.
+int64_t validation_percent(int64_t done, int64_t total);
 
 }  // namespace kavel

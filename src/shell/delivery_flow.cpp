@@ -80,7 +80,7 @@ void start_delivery(DeliveryState& state) {
   send_msg(state.client, WM_PAINT, 0, 0);
 
   open_validation_box(state);
-  state.container.progress_callback = [&state](int32_t done, int32_t total) {
+  state.container.progress_callback = [&state](int64_t done, int64_t total) {
     report_validation_progress(state, done, total);
   };
   // The packed file is opened once (at start, when the program opened its

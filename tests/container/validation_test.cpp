@@ -2,6 +2,8 @@
 // per-chunk progress and its odd total, and what a second call does.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -21,7 +23,7 @@ class ValidationTest : public ::testing::Test {
   // Opens `bytes` as the packed file in `c`, counting progress calls.
   void open(const Bytes& bytes, Container& c) {
     test::write_file(path_, bytes);
-    c.progress_callback = [this](int32_t done, int32_t total) { calls_.emplace_back(done, total); };
+    c.progress_callback = [this](int64_t done, int64_t total) { calls_.emplace_back(done, total); };
     ASSERT_EQ(open_packed_file(c, path_.c_str()), kSuccess);
   }
   Bytes packed(size_t trailer = 5000) {
@@ -32,7 +34,7 @@ class ValidationTest : public ::testing::Test {
   }
   test::ScratchDir dir_;
   std::string path_ = dir_ / "packed";
-  std::vector<std::pair<int32_t, int32_t>> calls_;
+  std::vector<std::pair<int64_t, int64_t>> calls_;
 };
 
 TEST_F(ValidationTest, AnIntactFileValidates) {
@@ -97,8 +99,8 @@ TEST_F(ValidationTest, ProgressIsReportedPerChunkAgainstTheShortenedTotal) {
   open(bytes, c);
   EXPECT_EQ(validate_packed_file(c), kCorrupted);
   ASSERT_EQ(calls_.size(), 17u);
-  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(calls_[i], std::make_pair(int32_t(61440 * (i + 1)), 754240));
-  EXPECT_EQ(calls_[16], std::make_pair(1000000, 754240));
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(calls_[i], std::make_pair(int64_t(61440 * (i + 1)), int64_t(754240)));
+  EXPECT_EQ(calls_[16], std::make_pair(int64_t(1000000), int64_t(754240)));
 
   calls_.clear();
   bytes.resize(200000);
@@ -113,7 +115,34 @@ TEST_F(ValidationTest, ProgressIsReportedPerChunkAgainstTheShortenedTotal) {
   Container exact;
   open(bytes, exact);
   validate_packed_file(exact);
-  EXPECT_EQ(calls_.back(), std::make_pair(2 * 61440, 0));
+  EXPECT_EQ(calls_.back(), std::make_pair(int64_t(2 * 61440), int64_t(0)));
+}
+
+// A packed file past 2 GiB (sparse here) counts its progress in 64 bits:
+// the total stays positive and the first chunk is the start of the bar.
+TEST_F(ValidationTest, ProgressPast2GiBStaysPositiveAndCountsUp) {
+  test::SectionWriter w;
+  w.add_member(test::stored_member(".\\X", Bytes(10, 'x')));
+  test::write_file(path_, w.build());
+  const uint64_t size = 2'204'009'260;
+  ASSERT_EQ(::truncate(path_.c_str(), off_t(size)), 0);
+  Container c;
+  int64_t first_done = 0, first_total = 0, last_done = 0, calls = 0;
+  bool counted_up = true;
+  c.progress_callback = [&](int64_t done, int64_t total) {
+    if (calls++ == 0) {
+      first_done = done;
+      first_total = total;
+    }
+    counted_up = counted_up && done > last_done;
+    last_done = done;
+  };
+  ASSERT_EQ(open_packed_file(c, path_.c_str()), kSuccess);
+  EXPECT_EQ(validate_packed_file(c), kCorrupted);
+  EXPECT_EQ(first_done, 61440);
+  EXPECT_EQ(first_total, int64_t(size) - 4 * 61440);
+  EXPECT_TRUE(counted_up);
+  EXPECT_EQ(last_done, int64_t(size));
 }
 
 TEST_F(ValidationTest, DigestMatchesAPlainMd5WithTheFieldZeroed) {

@@ -10,19 +10,22 @@
 namespace kavel::testing {
 namespace {
 
-TEST(ValidationPercent, ShiftsLargeTotalsAndNeverDividesByZero) {
+TEST(ValidationPercent, CountsIn64BitsAndNeverDividesByZero) {
   struct Case {
-    int32_t done;
-    int32_t total;
-    int32_t percent;
+    int64_t done;
+    int64_t total;
+    int64_t percent;
   };
   const std::vector<Case> cases = {
-      {5, 10, 50},                  // no shift
-      {10'000'000, 20'000'000, 50}, // shifted: 78,125 of 156,250
+      {5, 10, 50},
+      {10'000'000, 20'000'000, 50},
+      {61'440, 2'203'763'500, 0},   // past 2 GiB: the start of the bar, not its end
+      {2'203'763'500, 2'203'763'500, 100},
+      {3'000'000'000, 6'000'000'000, 50},
       {61'440, 754'240, 8},
       {1'000'000, 754'240, 132},    // past the total: painted as 100
       {2'000'000'000, 2'100'000'000, 95},
-      {100, -45'760, 0},            // a small file's negative total: 0 after the shift
+      {100, -45'760, 0},            // a small file's negative total
       {61'440, -45'760, -134},      // and below 0, painted as 100
       {122'880, 0, 100},            // a file of exactly two or four chunks
   };
@@ -42,8 +45,8 @@ TEST_F(ValidationBoxTest, ShowsThePackedFileAndPaintsItsBarDirectly) {
   EXPECT_EQ(dlg_item_text(box, VALIDATION_TEXT), "Please wait while validating /home/ann/Downloads/pkg.run");
 
   struct Case {
-    int32_t done;
-    int32_t total;
+    int64_t done;
+    int64_t total;
     size_t ops;
     const char* text;
   };
