@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "engine_fixture.h"
+#include "support/root.h"
 
 namespace kavel {
 namespace {
@@ -206,6 +207,7 @@ TEST_F(RemovalTest, ARemovalOfAnotherDirectoryIsNoRollback) {
 // As an unprivileged user, in a child process: a file the user made
 // read-only survives a removal, and so do the directories above it.
 TEST_F(RemovalTest, AReadOnlyFileSurvivesRemoval) {
+  KAVEL_SKIP_UNLESS_ROOT();
   test::SectionWriter w;
   product(w);
   ASSERT_EQ(unpack(w), kSuccess);

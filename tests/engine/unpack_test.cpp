@@ -10,6 +10,7 @@
 
 #include "engine/file_times.h"
 #include "engine_fixture.h"
+#include "support/root.h"
 
 namespace kavel {
 namespace {
@@ -309,6 +310,7 @@ TEST_F(UnpackTest, AnUnusableDestinationOrPackedFile) {
 // As an unprivileged user (root ignores file modes): an existing read-only
 // file cannot be replaced.
 TEST_F(UnpackTest, AReadOnlyExistingFileCannotBeCreated) {
+  KAVEL_SKIP_UNLESS_ROOT();
   test::SectionWriter w;
   w.add_member(test::stored_member(".\\RO.TXT", "new"));
   w.write(packed_);

@@ -8,6 +8,7 @@
 
 #include "pack/packed_reader.h"
 #include "pack/test_tree.h"
+#include "support/root.h"
 
 namespace kavel::testing {
 namespace {
@@ -97,6 +98,7 @@ TEST(PackLimits, BackslashInANameRefused) {
 // We run as root, which reads any file; the packer runs as nobody here so
 // that an unreadable file really is unreadable.
 TEST(PackLimits, UnreadableFileRefusedAndOldOutputKept) {
+  KAVEL_SKIP_UNLESS_ROOT();
   TempDir dir;
   chmod(dir.path().c_str(), 0755);
   write_file(dir / "tree/ok.txt", "fine");

@@ -16,6 +16,7 @@
 
 #include "platform/profile.h"
 #include "temp_dir.h"
+#include "support/root.h"
 
 namespace kavel {
 namespace {
@@ -255,6 +256,7 @@ TEST_F(ProfileTest, AKilledWriteLeavesAWholeProfile) {
 }
 
 TEST_F(ProfileTest, RefusedWriteReportsAndChangesNothing) {
+  KAVEL_SKIP_UNLESS_ROOT();
   ASSERT_EQ(write_profile_string(profile_, "P", "K", "/old"), 0);
   std::string before = read_file(profile_.path);
   for (const std::string& path : {dir_.path(), dir_ / "config", dir_ / "config/kavel"}) {

@@ -14,6 +14,7 @@
 
 #include "platform/volumes.h"
 #include "temp_dir.h"
+#include "support/root.h"
 
 namespace kavel {
 namespace {
@@ -106,6 +107,7 @@ TEST(Volumes, ListsHomeThenWritableRealMountsInTableOrder) {
 }
 
 TEST(Volumes, LeavesOutMountsTheUserCannotWriteTo) {
+  KAVEL_SKIP_UNLESS_ROOT();
   TempDir dir;
   const std::string t = dir.path();
   fs::create_directories(t + "/open");
