@@ -2,6 +2,7 @@
 #include "shell/worker.h"
 
 #include "dialogs/progress_dialog.h"
+#include "engine/member_name.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/printable_text.h"
@@ -20,6 +21,19 @@ constexpr uint32_t kRemovingString = 938;
 constexpr uint32_t kUnpackedMessage = 907;
 constexpr uint32_t kUnpackFailedMessage = 916;
 
+// A stored name as the user knows the file: its path below the destination
+// ("lexers/_php_builtins.py" for ".\lexers\_php_builtins.py"). A name the
+// engine will refuse is shown with "/" between its parts all the same.
+std::string shown_target(const char* name) {
+  std::string shown;
+  if (member_relative_path(name, shown)) return shown;
+  shown = name;
+  for (char& c : shown) {
+    if (c == '\\') c = '/';
+  }
+  return shown;
+}
+
 // The engine's progress goes to the progress dialog: the repaint is the
 // refresh message on our own object window, and the cancel check waits at
 // the pause gate while the user is asked whether to cancel.
@@ -28,7 +42,7 @@ class DialogProgressSink : public ProgressSink {
   explicit DialogProgressSink(DeliveryState& state) : state_(state) {}
   void refresh() override { send_to_worker(state_, WM_PROGRESS_REFRESH, 0, 0); }
   void set_target(const char* name) override {
-    set_dlg_item_text(state_.progress_dialog.load(), PROGRESS_TARGET, printable_text(name));
+    set_dlg_item_text(state_.progress_dialog.load(), PROGRESS_TARGET, printable_text(shown_target(name)));
   }
   void before_cancel_check() override { state_.pause_gate.check(); }
 

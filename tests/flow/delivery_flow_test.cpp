@@ -3,7 +3,9 @@
 // and how the program exits.
 #include <gtest/gtest.h>
 
+#include "dialogs/progress_dialog.h"
 #include "flow_fixture.h"
+#include "platform/dialog.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/paint.h"
@@ -48,6 +50,21 @@ TEST_F(FlowTest, FirstDeliveryUnpacksRemembersAndStartsTheSetupProgram) {
   char after[4096];
   ASSERT_NE(getcwd(after, sizeof after), nullptr);
   EXPECT_STREQ(after, before);
+}
+
+// The progress dialog names the file being written as a path below the
+// destination, not as it is stored.
+TEST_F(FlowTest, TheProgressDialogShowsTheTargetAsAPath) {
+  SectionWriter w = product();
+  w.add_member(stored_member(".\\DOCS\\_php_builtins.py", std::string("x")));
+  w.write(packed_);
+  choose(destination_);
+  std::string target;
+  user_->set_box_hook([&](const MessageBoxView& box) {
+    if (is_message(box.text, 907)) target = dlg_item_text(state_->progress_dialog.load(), PROGRESS_TARGET);
+  });
+  EXPECT_EQ(run(), kExitDone);
+  EXPECT_EQ(target, "DOCS/_php_builtins.py");
 }
 
 TEST_F(FlowTest, CancelInTheDestinationDialogEndsWithNothingWritten) {
