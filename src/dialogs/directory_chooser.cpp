@@ -11,10 +11,12 @@
 #include "dialogs/destination_path.h"
 #include "dialogs/window_helpers.h"
 #include "platform/dialog.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
 #include "resources/strings.h"
 #include "shell/delivery_state.h"
+#include "shell/message_boxes.h"
 
 namespace kavel {
 
@@ -23,6 +25,7 @@ namespace {
 enum : uint32_t {
   kOkText = 902,
   kChooserTitle = 5000,
+  kChooserHelp = 5001,
 };
 
 // Where the chooser is: the places it offers, the one it is on, and the
@@ -44,8 +47,6 @@ bool lower_before(const std::string& a, const std::string& b) {
   });
 }
 
-bool at_place_root(const Chooser& chooser) { return chooser.current == chooser.places[chooser.place].path; }
-
 std::string parent_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
@@ -55,20 +56,25 @@ std::string parent_of(const std::string& path) {
 void show_directory(Hwnd dialog, const Chooser& chooser) {
   set_dlg_item_text(dialog, CHOOSER_DIRECTORY_LABEL, "Directory: " + chooser.current);
   delete_all_list_items(dialog, CHOOSER_DIRECTORIES);
-  if (!at_place_root(chooser)) insert_list_item(dialog, CHOOSER_DIRECTORIES, LIT_END, kParentEntry);
+  if (chooser.current != "/") insert_list_item(dialog, CHOOSER_DIRECTORIES, LIT_END, kParentEntry);
   for (const std::string& name : list_subdirectories(chooser.current)) {
     insert_list_item(dialog, CHOOSER_DIRECTORIES, LIT_END, name);
   }
   select_list_item(dialog, CHOOSER_DRIVES, static_cast<int32_t>(chooser.place));
 }
 
-// Enters the directory list's entry `name`: a directory below, or ".." up
-// (never above the place's root).
+// Enters the directory list's entry `name`: a directory below, or ".." up,
+// past the place's root if need be, so that a directory no place holds
+// (below /tmp for a user who may not write to /) can be reached too. The
+// drive list follows to the place that holds the directory, if one does.
 void enter(Hwnd dialog, Chooser& chooser, const std::string& name) {
   if (name == kParentEntry) {
-    if (!at_place_root(chooser)) chooser.current = parent_of(chooser.current);
+    chooser.current = parent_of(chooser.current);
   } else {
     chooser.current = join_below(chooser.current, "/" + name);
+  }
+  if (const Place* place = place_of(chooser.places, chooser.current)) {
+    chooser.place = static_cast<size_t>(place - chooser.places.data());
   }
   show_directory(dialog, chooser);
 }
@@ -115,32 +121,34 @@ MResult chooser_proc(Chooser& chooser, Hwnd dialog, uint32_t msg, MParam mp1, MP
       if (short1_from_mp(mp1) == DID_CANCEL) dismiss_dialog(dialog, DID_CANCEL);
       return 0;
     case WM_HELP:
-      return 0;  // no help is attached
+      show_string(dialog, kChooserHelp, MB_OK | MB_INFORMATION);
+      return 0;
     default:
       return def_dlg_proc(dialog, msg, mp1, mp2);
   }
 }
 
 // Where the chooser starts: the directory the path field names, or the
-// nearest one above it that exists, on the place that holds it. Without
-// such a directory, the root of the selected place (or of the first).
+// nearest one above it that exists, on the place that holds it (the
+// selected place when none does). Without such a directory, the root of
+// the selected place (or of the first).
 bool find_start(const std::string& wanted, const Place* selected, Chooser& chooser) {
   if (chooser.places.empty()) return false;
-  std::string path = wanted;
-  while (!path.empty()) {
-    const Place* place = place_of(chooser.places, path);
-    if (place == nullptr) break;
-    if (is_directory(path)) {
-      chooser.place = static_cast<size_t>(place - chooser.places.data());
-      chooser.current = path;
-      return true;
-    }
-    if (path == place->path) break;
-    path = parent_of(path);
-  }
   chooser.place = 0;
   for (size_t i = 0; selected != nullptr && i < chooser.places.size(); ++i) {
     if (chooser.places[i].path == selected->path) chooser.place = i;
+  }
+  std::string path = wanted;
+  while (!path.empty() && path.front() == '/') {
+    if (is_directory(path)) {
+      if (const Place* place = place_of(chooser.places, path)) {
+        chooser.place = static_cast<size_t>(place - chooser.places.data());
+      }
+      chooser.current = path;
+      return true;
+    }
+    if (path == "/") break;
+    path = parent_of(path);
   }
   chooser.current = chooser.places[chooser.place].path;
   return true;

@@ -1,8 +1,8 @@
 // The directory chooser behind the destination dialog's Browse button: a
 // modal dialog (template 2000) with a list of places and the directories of
 // the current one. A single click on a directory enters it, ".." goes up
-// (a place's own root has none), and picking another place goes to its
-// root. It starts in the directory the path field names (or the nearest
+// (past a place's root as far as /), picking another place goes to its
+// root, and Help shows a short help of the chooser's keys. It starts in the directory the path field names (or the nearest
 // one above it that exists); on OK it writes the directory it is in into
 // the state's destination_path, the path field and the drive list. A
 // place's root is never taken bare: it becomes the place joined with the

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -182,15 +183,28 @@ uint64_t times_saturating(uint64_t count, uint64_t unit) {
   return count * unit;
 }
 
+// The sizes of the file systems measured so far, by device. Places on one
+// file system get the figures of its first measurement: measured again a
+// moment later, the free space of a busy disk would differ, and which of
+// two such places is preselected would be left to chance.
+using MeasuredFileSystems = std::map<dev_t, std::pair<uint64_t, uint64_t>>;
+
 // Measures `path` as a place: a writable directory whose size is known.
-bool measure_place(Place& place) {
+bool measure_place(Place& place, MeasuredFileSystems& measured) {
   struct stat info;
   if (::stat(place.path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
   if (::access(place.path.c_str(), W_OK | X_OK) != 0) return false;
+  const auto seen = measured.find(info.st_dev);
+  if (seen != measured.end()) {
+    place.free_bytes = seen->second.first;
+    place.total_bytes = seen->second.second;
+    return true;
+  }
   struct statvfs sizes;
   if (::statvfs(place.path.c_str(), &sizes) != 0) return false;
   place.free_bytes = times_saturating(sizes.f_bavail, sizes.f_frsize);
   place.total_bytes = times_saturating(sizes.f_blocks, sizes.f_frsize);
+  measured[info.st_dev] = {place.free_bytes, place.total_bytes};
   return true;
 }
 
@@ -239,11 +253,12 @@ std::vector<Place> list_places(const VolumeSources& sources) {
   }
 
   std::vector<Place> places;
+  MeasuredFileSystems measured;
   std::string home_real;
   if (!sources.home.empty()) {
     Place home{"~", normalise(sources.home)};
     home_real = real_path_or_same(home.path);
-    if (measure_place(home)) {
+    if (measure_place(home, measured)) {
       const MountEntry* holder = mount_holding(visible, home_real);
       home.fixed_local = holder != nullptr && is_fixed_local(*holder, sources.sysfs);
       places.push_back(home);
@@ -252,7 +267,7 @@ std::vector<Place> list_places(const VolumeSources& sources) {
   for (const MountEntry* entry : visible) {
     if (is_system_mount(*entry) || entry->mount_point == home_real) continue;
     Place place{entry->mount_point, entry->mount_point};
-    if (!measure_place(place)) continue;
+    if (!measure_place(place, measured)) continue;
     place.fixed_local = is_fixed_local(*entry, sources.sysfs);
     places.push_back(place);
   }

@@ -75,6 +75,10 @@ constexpr StringEntry kStrings[] = {
     {4008, "Press cancel to quit unpacking. If you press cancel, you will have the option to "
            "remove files that have been copied."},
     {5000, "Choose Destination Directory"},
+    {5001, "Pick a place in the Drive list, then a directory in the Directory list: a click or "
+           "Enter goes into it, \"..\" goes up to its parent. Tab moves between the lists and "
+           "the buttons. OK takes the directory shown after Directory:; Cancel or Escape keeps "
+           "the destination as it was."},
     {6000, "About Box"},
     {6001, "Kavel unpacks a packed product to a directory of your choice and starts its setup program."},
     {6002, "Version:"},

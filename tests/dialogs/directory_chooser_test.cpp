@@ -63,13 +63,13 @@ class DirectoryChooserTest : public DialogsTest {
 };
 
 TEST_F(DirectoryChooserTest, ASingleClickEntersAndOkReturnsTheDirectory) {
-  const auto seen = browse({click(0), click(0), click(0), press(DID_OK)});
+  const auto seen = browse({click(1), click(0), click(1), press(DID_OK)});
   // It starts where the path field points, or above it where that is missing;
-  // the place's root has no "..", hidden directories are not offered.
+  // hidden directories are not offered.
   ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[0], (std::vector<std::string>{"Directory: " + home_, "apps", "Bin"}));
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"Directory: " + home_, "..", "apps", "Bin"}));
   EXPECT_EQ(seen[1], (std::vector<std::string>{"Directory: " + home_ + "/apps", "..", "tools", "zeta"}));
-  EXPECT_EQ(seen[2], (std::vector<std::string>{"Directory: " + home_, "apps", "Bin"}));  // ".." went up
+  EXPECT_EQ(seen[2], (std::vector<std::string>{"Directory: " + home_, "..", "apps", "Bin"}));  // ".." went up
   EXPECT_EQ(seen[3][0], "Directory: " + home_ + "/apps");
   EXPECT_EQ(state_.destination_path, home_ + "/apps");
   EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), home_ + "/apps");
@@ -89,7 +89,7 @@ TEST_F(DirectoryChooserTest, OkWithoutMovingReturnsTheStartDirectory) {
 TEST_F(DirectoryChooserTest, ThePlaceRootGivesThePlaceWithTheInitialDirectory) {
   const auto seen = browse({[this](Hwnd chooser) { screen_.select_item(chooser, CHOOSER_DRIVES, 1); },
                             press(DID_OK)});
-  EXPECT_EQ(seen[1], (std::vector<std::string>{"Directory: " + data_, "stuff"}));
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"Directory: " + data_, "..", "stuff"}));
   EXPECT_EQ(state_.destination_path, data_ + "/pkg");
   EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), data_ + "/pkg");
   EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 1);
@@ -100,13 +100,37 @@ TEST_F(DirectoryChooserTest, APlaceMountedSinceTheDialogOpenedJoinsTheDriveList)
   fs::create_directories(stick + "/photos");
   places_.push_back({stick, stick, 4096, 8192, false});
   const auto seen = browse({[this](Hwnd chooser) { screen_.select_item(chooser, CHOOSER_DRIVES, 2); },
-                            click(0), press(DID_OK)});
+                            click(1), press(DID_OK)});
   EXPECT_EQ(state_.destination_path, stick + "/photos");
   ASSERT_EQ(query_list_count(dialog_, DEST_DRIVES), 3);
   EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 2);
   EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 2).rfind(stick, 0), 0u);
   // Every item is as wide as the others again.
   EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 0).size(), list_item_text(dialog_, DEST_DRIVES, 2).size());
+}
+
+// ".." goes on past a place's root, so a directory no place holds can be
+// chosen; the destination dialog then shows that directory's own file
+// system beside "Space Available".
+TEST_F(DirectoryChooserTest, GoingUpPastThePlaceReachesAnyDirectory) {
+  const std::string outside = scratch_.path() + "/outside";
+  fs::create_directories(outside);
+  const auto seen = browse({click(0), [this](Hwnd chooser) {
+                              for (int32_t i = 0; i < query_list_count(chooser, CHOOSER_DIRECTORIES); ++i) {
+                                if (list_item_text(chooser, CHOOSER_DIRECTORIES, i) == "outside") {
+                                  screen_.select_item(chooser, CHOOSER_DIRECTORIES, i);
+                                }
+                              }
+                            },
+                            press(DID_OK)});
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"Directory: " + scratch_.path(), "..", "data", "home", "outside"}));
+  EXPECT_EQ(seen[2], (std::vector<std::string>{"Directory: " + outside, ".."}));
+  EXPECT_EQ(state_.destination_path, outside);
+  EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), outside);
+  ASSERT_EQ(query_list_count(dialog_, DEST_DRIVES), 3);
+  EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 2);
+  EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 2).rfind(outside + "  ", 0), 0u);
 }
 
 TEST_F(DirectoryChooserTest, CancelAndHelpChangeNothing) {
@@ -117,8 +141,11 @@ TEST_F(DirectoryChooserTest, CancelAndHelpChangeNothing) {
             title = window_text(chooser);
             ok = dlg_item_text(chooser, DID_OK);
           },
-          click(0), press(CHOOSER_HELP), press(DID_CANCEL)});
+          click(1), press(CHOOSER_HELP), press(DID_CANCEL)});
   EXPECT_EQ(title, "Choose Destination Directory");
+  // Help says how the chooser is worked.
+  ASSERT_FALSE(screen_.boxes().empty());
+  EXPECT_EQ(screen_.boxes().back().view.text.rfind("Pick a place in the Drive list", 0), 0u);
   EXPECT_EQ(ok, "OK");
   EXPECT_EQ(state_.destination_path, "kept");
   EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), field);
