@@ -272,6 +272,8 @@ TEST_F(TerminalDelivery, BrowseEntersADirectoryAndTakesIt) {
   ASSERT_TRUE(term->wait_for("projects")) << term->screen();
   keep_screen("chooser", term->screen());
   term->keys({"Tab"});
+  ASSERT_TRUE(term->wait_for(">..")) << term->screen();
+  term->keys({"Down"});
   ASSERT_TRUE(term->wait_for(">archive")) << term->screen();
   term->keys({"Down"});
   ASSERT_TRUE(term->wait_for(">projects")) << term->screen();

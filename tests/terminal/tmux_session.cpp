@@ -77,9 +77,10 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-  // The pane runs the test's script in /bin/sh, whatever login shell the user
-  // has (nobody's is nologin).
-  return shell_output("SHELL=/bin/sh tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+  // The pane runs the test's script in bash, whatever login shell the user
+  // has (nobody's is nologin). Not dash: it would die of the Ctrl-C that the
+  // program under test catches.
+  return shell_output("SHELL=/bin/bash tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
 }
 
 std::string TmuxSession::screen() const { return tmux("capture-pane -p"); }

@@ -18,7 +18,7 @@ bool tmux_available();
 
 class TmuxSession {
  public:
-  // Starts `command` under /bin/sh in a detached 80 x 24 window with
+  // Starts `command` under bash in a detached 80 x 24 window with
   // `environment` ("NAME=value") set for it. After the command the window
   // shows one line, "EXIT=<status> " and the terminal's line discipline
   // ("icanon echo", or "-icanon -echo" when they were left off), and stays
