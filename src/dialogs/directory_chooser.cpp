@@ -99,7 +99,10 @@ void initialise(Hwnd dialog, const Chooser& chooser) {
   center_on_parent(dialog);
   set_window_text(dialog, load_string(kChooserTitle));
   set_dlg_item_text(dialog, DID_OK, load_string(kOkText));
-  for (const Place& place : chooser.places) insert_list_item(dialog, CHOOSER_DRIVES, LIT_END, place.label);
+  const size_t room = item_columns(dialog, CHOOSER_DRIVES);
+  for (const Place& place : chooser.places) {
+    insert_list_item(dialog, CHOOSER_DRIVES, LIT_END, shortened_in_middle(place.label, room));
+  }
   show_directory(dialog, chooser);
 }
 

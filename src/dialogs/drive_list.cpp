@@ -6,6 +6,7 @@
 #include "dialogs/destination_path.h"
 #include "dialogs/space_text.h"
 #include "platform/dialog.h"
+#include "platform/window.h"
 
 namespace kavel {
 
@@ -44,9 +45,45 @@ size_t label_columns(std::string_view label) {
   }));
 }
 
+namespace {
+
+// The blanks between a label and its figure, and the figure itself.
+constexpr size_t kFigureColumns = 2 + 12;
+// Dialog units per character cell, across.
+constexpr int32_t kUnitsPerColumn = 4;
+
+// The byte offset of the UTF-8 character that starts column `column`.
+size_t offset_of_column(std::string_view text, size_t column) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen == column) return i;
+    ++seen;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+std::string shortened_in_middle(std::string_view label, size_t columns) {
+  const size_t length = label_columns(label);
+  if (length <= columns) return std::string(label);
+  if (columns == 0) return std::string();
+  const size_t tail = (columns - 1) / 2;
+  const size_t head = columns - 1 - tail;
+  return std::string(label.substr(0, offset_of_column(label, head))) + "…" +
+         std::string(label.substr(offset_of_column(label, length - tail)));
+}
+
+size_t item_columns(Hwnd dialog, uint16_t id) {
+  const WindowPos pos = query_window_pos(window_from_id(dialog, id));
+  const int32_t columns = pos.cx / kUnitsPerColumn - 3;
+  return columns > 0 ? static_cast<size_t>(columns) : 0;
+}
+
 std::string drive_list_item_text(const Place& place, size_t label_width) {
-  std::string text = place.label;
-  const size_t columns = label_columns(place.label);
+  std::string text = shortened_in_middle(place.label, label_width);
+  const size_t columns = label_columns(text);
   if (columns < label_width) text.append(label_width - columns, ' ');
   return text + "  " + format_kilobytes(place.free_bytes / 1024);
 }
@@ -72,6 +109,9 @@ std::vector<Place> fill_drive_list(Hwnd dialog, uint16_t id, std::vector<Place> 
   delete_all_list_items(dialog, id);
   size_t width = 0;
   for (const Place& place : places) width = std::max(width, label_columns(place.label));
+  // Whatever the labels, the figures must fit beside them.
+  const size_t room = item_columns(dialog, id);
+  width = std::min(width, room > kFigureColumns ? room - kFigureColumns : 1);
   for (const Place& place : places) {
     insert_list_item(dialog, id, LIT_END, drive_list_item_text(place, width));
   }

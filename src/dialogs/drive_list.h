@@ -57,8 +57,19 @@ std::string drive_list_item_text(const Place& place, size_t label_width);
 // The columns a label takes (UTF-8 characters, not bytes).
 size_t label_columns(std::string_view label);
 
+// `label` in at most `columns` columns: a label that is too long keeps its
+// start and its end, and "…" stands for its middle ("/media/ann/USB" in 10
+// columns is "/medi…/USB"). Unchanged when it fits.
+std::string shortened_in_middle(std::string_view label, size_t columns);
+
+// The columns an item of list or combo box `id` may take without being cut:
+// the control's width in characters (4 dialog units each) less the three
+// that its frame, or its margin and drop-down arrow, take.
+size_t item_columns(Hwnd dialog, uint16_t id);
+
 // Fills list or combo box `id` of `dialog` with one item per place, in the
-// source's order, and selects the preselected one. Returns the places,
+// source's order, and selects the preselected one. Labels too long for the
+// control are shortened in the middle, so the figures always show whole. Returns the places,
 // item by item (empty: the list stays empty and nothing is selected).
 std::vector<Place> fill_drive_list(Hwnd dialog, uint16_t id, const PlaceSource& source);
 // The same with places already listed.

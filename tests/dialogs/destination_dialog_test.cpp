@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "dialogs/destination_dialog.h"
+#include "dialogs/drive_list.h"
 #include "dialogs/space_text.h"
 #include "dialogs_fixture.h"
 #include "platform/dialog.h"
@@ -70,11 +71,13 @@ TEST_F(DestinationDialogTest, OpensWithTheRequestPlacesAndRequiredSpace) {
   EXPECT_EQ(dlg_item_text(dialog, DEST_SPACE_REQUIRED_LABEL), "Space Required:");
   // 5,000,000 bytes are 4,883 KB, rounded up.
   EXPECT_EQ(dlg_item_text(dialog, DEST_SPACE_REQUIRED), "    4,883 KB");
-  // Labels padded to one width, so the figures line up.
-  const std::string pad(data_.size() - 1, ' ');
+  // Labels padded to one width, so the figures line up; a label too long for
+  // the list (27 characters wide, 24 inside) is shortened in the middle, so
+  // the figures show whole.
   ASSERT_EQ(query_list_count(dialog, DEST_DRIVES), 2);
-  EXPECT_EQ(list_item_text(dialog, DEST_DRIVES, 0), "~" + pad + "  9,000,000 KB");
-  EXPECT_EQ(list_item_text(dialog, DEST_DRIVES, 1), data_ + "  1,000,000 KB");
+  EXPECT_EQ(list_item_text(dialog, DEST_DRIVES, 0), "~" + std::string(9, ' ') + "  9,000,000 KB");
+  EXPECT_EQ(list_item_text(dialog, DEST_DRIVES, 1), shortened_in_middle(data_, 10) + "  1,000,000 KB");
+  EXPECT_EQ(label_columns(list_item_text(dialog, DEST_DRIVES, 1)), item_columns(dialog, DEST_DRIVES));
   EXPECT_EQ(query_list_selection(dialog, DEST_DRIVES), 0);
   // The selected place with the initial path's directory part.
   EXPECT_EQ(dlg_item_text(dialog, DEST_PATH), home_ + "/pkg");
@@ -246,8 +249,8 @@ TEST_F(DestinationDialogTest, SpaceAvailableFollowsTheTypedPath) {
   ASSERT_EQ(query_list_count(dialog, DEST_DRIVES), 3);
   EXPECT_EQ(query_list_selection(dialog, DEST_DRIVES), 2);
   const std::string item = list_item_text(dialog, DEST_DRIVES, 2);
-  EXPECT_EQ(item.rfind(outside + "  ", 0), 0u) << item;
-  EXPECT_EQ(item.size(), list_item_text(dialog, DEST_DRIVES, 0).size()) << "the figures line up";
+  EXPECT_EQ(item.rfind(shortened_in_middle(outside, 10) + "  ", 0), 0u) << item;
+  EXPECT_EQ(label_columns(item), label_columns(list_item_text(dialog, DEST_DRIVES, 0))) << "the figures line up";
   // It is measured and thus no false warning; a relative path goes below it.
   ASSERT_TRUE(screen_.type_text(dialog, DEST_PATH, "pkg"));
   settle();

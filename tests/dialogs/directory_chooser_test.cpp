@@ -8,6 +8,7 @@
 
 #include "dialogs/destination_dialog.h"
 #include "dialogs/directory_chooser.h"
+#include "dialogs/drive_list.h"
 #include "dialogs_fixture.h"
 #include "platform/dialog.h"
 #include "resources/dialog_templates.h"
@@ -104,9 +105,10 @@ TEST_F(DirectoryChooserTest, APlaceMountedSinceTheDialogOpenedJoinsTheDriveList)
   EXPECT_EQ(state_.destination_path, stick + "/photos");
   ASSERT_EQ(query_list_count(dialog_, DEST_DRIVES), 3);
   EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 2);
-  EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 2).rfind(stick, 0), 0u);
+  EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 2).rfind(shortened_in_middle(stick, 10), 0), 0u);
   // Every item is as wide as the others again.
-  EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 0).size(), list_item_text(dialog_, DEST_DRIVES, 2).size());
+  EXPECT_EQ(label_columns(list_item_text(dialog_, DEST_DRIVES, 0)),
+            label_columns(list_item_text(dialog_, DEST_DRIVES, 2)));
 }
 
 // ".." goes on past a place's root, so a directory no place holds can be
@@ -130,7 +132,7 @@ TEST_F(DirectoryChooserTest, GoingUpPastThePlaceReachesAnyDirectory) {
   EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), outside);
   ASSERT_EQ(query_list_count(dialog_, DEST_DRIVES), 3);
   EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 2);
-  EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 2).rfind(outside + "  ", 0), 0u);
+  EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 2).rfind(shortened_in_middle(outside, 10) + "  ", 0), 0u);
 }
 
 TEST_F(DirectoryChooserTest, CancelAndHelpChangeNothing) {

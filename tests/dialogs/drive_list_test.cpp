@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 #include "dialogs/destination_dialog.h"
 #include "dialogs/drive_list.h"
@@ -39,6 +40,24 @@ TEST(SpaceText, AmountsFitTwelveCharactersWithoutLosingDigits) {
   EXPECT_EQ(kilobytes_rounded_up(1025), 2u);
   EXPECT_EQ(kilobytes_rounded_up(5'153'960'754), 5'033'165u);
   EXPECT_EQ(kilobytes_rounded_up(std::numeric_limits<uint64_t>::max()), uint64_t{1} << 54);
+}
+
+// Long place names keep their start and end; the middle gives way to "…".
+TEST(ShortenedInMiddle, KeepsStartAndEndAndCountsCharactersNotBytes) {
+  const std::vector<std::tuple<std::string, size_t, std::string>> cases = {
+      {"/media/ann/USB", 10, "/medi…/USB"},
+      {"/media/ann/USB", 14, "/media/ann/USB"},
+      {"/media/ann/USB", 13, "/media…nn/USB"},
+      {"/mnt/données/x", 6, "/mn…/x"},
+      {"/média/é", 5, "/m…/é"},
+      {"abc", 1, "…"},
+      {"abc", 0, ""},
+      {"", 3, ""},
+  };
+  for (const auto& [label, columns, shortened] : cases) {
+    EXPECT_EQ(shortened_in_middle(label, columns), shortened) << label << " " << columns;
+    EXPECT_LE(label_columns(shortened_in_middle(label, columns)), columns);
+  }
 }
 
 using DriveListTest = DialogsTest;
@@ -126,8 +145,8 @@ TEST_F(DriveListTest, ListsThePlacesOfTheMountTable) {
   const std::string first = list_item_text(dialog, DEST_DRIVES, 0);
   const std::string second = list_item_text(dialog, DEST_DRIVES, 1);
   EXPECT_EQ(first.rfind("~ ", 0), 0u);
-  EXPECT_EQ(second.rfind(t + "/disk  ", 0), 0u);
-  EXPECT_EQ(first.size(), second.size());  // the figures line up
+  EXPECT_EQ(second.rfind(shortened_in_middle(t + "/disk", 10) + "  ", 0), 0u);
+  EXPECT_EQ(label_columns(first), label_columns(second));  // the figures line up
   EXPECT_EQ(first.back(), 'B');  // KB, or a larger unit on a big disk
   EXPECT_EQ(dlg_item_text(dialog, DEST_PATH), t + "/home/pkg");
 }
