@@ -8,12 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "tmux_session.h"
 
@@ -149,7 +147,10 @@ class TerminalDelivery : public ::testing::Test {
 
 TEST_F(TerminalDelivery, FirstDeliveryRunsFromStartToTheSetupProgram) {
   auto term = start("orchard.run");
-  ASSERT_TRUE(term->wait_for("Select Product Destination")) << term->screen();
+  // The whole dialog, not the first lines of its picture.
+  ASSERT_TRUE(term->wait_for_all({"Select Product Destination", "[" + (home_ / "orchard").string(),
+                                  "[>Browse...<]", "< OK >", "Space Available:", "]"}))
+      << term->screen();
   std::string screen = term->screen();
   keep_screen("destination", screen);
   EXPECT_NE(line_with(screen, "Orvane Product Delivery Application").find("Orvane"), std::string::npos);
@@ -159,12 +160,10 @@ TEST_F(TerminalDelivery, FirstDeliveryRunsFromStartToTheSetupProgram) {
   EXPECT_NE(screen.find("[>Browse...<]"), std::string::npos);
   EXPECT_NE(screen.find("< OK >"), std::string::npos);
   term->keys({"Enter"});
-  ASSERT_TRUE(term->wait_for("Please confirm that you wish to create")) << term->screen();
+  ASSERT_TRUE(term->wait_for_all({"Please confirm that you wish to create", "(?)"})) << term->screen();
   keep_screen("message_box", term->screen());
-  EXPECT_NE(term->screen().find("(?)"), std::string::npos);
   term->keys({"Enter"});
-  ASSERT_TRUE(term->wait_for("Congratulations!")) << term->screen();
-  EXPECT_NE(term->screen().find("(i)"), std::string::npos);
+  ASSERT_TRUE(term->wait_for_all({"Congratulations!", "(i)"})) << term->screen();
   term->keys({"Enter"});
   ASSERT_TRUE(term->wait_for("Temporary installation files extracted to")) << term->screen();
   term->keys({"Enter"});
@@ -186,11 +185,9 @@ TEST_F(TerminalDelivery, CancelDuringUnpackingRollsBackWhileTheScreenKeepsMoving
   ASSERT_TRUE(term->wait_for("Status: Unpacking")) << term->screen();
   // Cancel asks; No lets the unpacking go on.
   term->keys({"Escape"});
-  ASSERT_TRUE(term->wait_for("Do you really want to cancel the current operation?")) << term->screen();
-  std::string asked = term->screen();
-  keep_screen("cancel_question", asked);
-  EXPECT_NE(asked.find("[>Yes<]  [ No ]"), std::string::npos) << asked;
-  EXPECT_NE(asked.find("(?)"), std::string::npos) << asked;
+  ASSERT_TRUE(term->wait_for_all({"Do you really want to cancel the current operation?", "[>Yes<]  [ No ]", "(?)"}))
+      << term->screen();
+  keep_screen("cancel_question", term->screen());
   term->keys({"n"});
   ASSERT_TRUE(term->wait_gone("Do you really want to cancel")) << term->screen();
   // The about box opens over the progress dialog and closes with OK; the
@@ -201,13 +198,11 @@ TEST_F(TerminalDelivery, CancelDuringUnpackingRollsBackWhileTheScreenKeepsMoving
   keep_screen("about", term->screen());
   term->keys({"Enter"});
   ASSERT_TRUE(term->wait_gone("About Box")) << term->screen();
-  std::string progress = term->screen();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (bar_percent(progress) <= before && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    progress = term->screen();
-  }
-  EXPECT_GT(bar_percent(progress), before) << progress;
+  std::string progress;
+  EXPECT_TRUE(term->wait_until([&](const std::string& screen) {
+    progress = screen;
+    return bar_percent(screen) > before && screen.find("Status: Unpacking") != std::string::npos;
+  })) << "the bar stood still at " << before << ": " << progress;
   ASSERT_NE(progress.find("Status: Unpacking"), std::string::npos)
       << "the product is too small to cancel mid-way: " << progress;
   keep_screen("progress", progress);
@@ -219,8 +214,11 @@ TEST_F(TerminalDelivery, CancelDuringUnpackingRollsBackWhileTheScreenKeepsMoving
   // While the removal runs, Ctrl-C asks to quit; the dialog behind the
   // question goes on showing each file removed.
   term->keys({"C-c"});
-  ASSERT_TRUE(term->wait_for("Are you sure you wish to quit?")) << term->screen();
-  std::string target = line_with(term->screen(), "Target:");
+  std::string target;
+  ASSERT_TRUE(term->wait_until([&target](const std::string& screen) {
+    target = line_with(screen, "Target:");
+    return screen.find("Are you sure you wish to quit?") != std::string::npos && !target.empty();
+  })) << term->screen();
   EXPECT_TRUE(term->wait_gone(target, 3000)) << "the dialog behind the box stood still";
   term->keys({"n"});
   ASSERT_TRUE(term->wait_for("was not unpacked", kSlowMs)) << term->screen();
@@ -288,16 +286,20 @@ TEST_F(TerminalDelivery, ResizeRedrawsAndASmallTerminalWaits) {
   auto term = start("orchard.run");
   ASSERT_TRUE(term->wait_for("Select Product Destination")) << term->screen();
   term->resize(70, 20);
-  ASSERT_TRUE(term->wait_for("This terminal is 70 x 20.")) << term->screen();
-  EXPECT_NE(term->screen().find("at least 80 x 24"), std::string::npos);
+  ASSERT_TRUE(term->wait_for_all({"This terminal is 70 x 20.", "at least 80 x 24"})) << term->screen();
   keep_screen("too_small", term->screen());
   term->keys({"Enter"});  // nothing to press while nothing shows
   term->resize(100, 30);
-  ASSERT_TRUE(term->wait_for("Select Product Destination")) << term->screen();
   // The dialog is centred in the larger screen: 73 columns from column 13.
+  auto bottom_corner = [](const std::string& screen) {
+    const size_t corner = screen.rfind("┘");
+    if (corner == std::string::npos) return std::string::npos;
+    return screen.substr(screen.rfind("\n", corner) + 1).find("└");
+  };
+  ASSERT_TRUE(term->wait_until([&](const std::string& screen) {
+    return screen.find("Select Product Destination") != std::string::npos && bottom_corner(screen) == 13u;
+  })) << term->screen();
   std::string screen = term->screen();
-  std::string bottom = screen.substr(screen.rfind("\n", screen.rfind("┘")) + 1);
-  EXPECT_EQ(bottom.find("└"), 13u) << screen;
   EXPECT_EQ(line_with(screen, "Select Product Destination").find("Orvane"), std::string::npos);
   term->resize(80, 24);
   ASSERT_TRUE(term->wait_for("Select Product Destination")) << term->screen();
@@ -385,9 +387,17 @@ TEST_F(TerminalDelivery, TerminalTypesAndLocales) {
   };
   for (const Case& c : cases) {
     auto term = start("orchard.run", environment(c.lang), c.term);
-    ASSERT_TRUE(term->wait_for("Select Product Destination")) << c.term << term->screen();
+    ASSERT_TRUE(term->wait_for_all({"Select Product Destination", c.unicode ? "└───" : "+---"}))
+        << c.term << term->screen();
+    std::string coloured;
+    EXPECT_TRUE(term->wait_until(
+        [&](const std::string& screen) {
+          coloured = screen;
+          return screen.find(c.colours ? "\x1b[46m" : "\x1b[7m") != std::string::npos;
+        },
+        5000, true))
+        << c.term;
     std::string screen = term->screen();
-    std::string coloured = term->screen_with_colours();
     EXPECT_EQ(screen.find("└───") != std::string::npos, c.unicode) << c.term << " " << c.lang;
     EXPECT_EQ(screen.find("+---") != std::string::npos, !c.unicode) << c.term << " " << c.lang;
     // Cyan behind everything, or none at all on a monochrome terminal.

@@ -95,22 +95,34 @@ void TmuxSession::type(const std::string& text) const {
   tmux("send-keys -l " + shell_quote(text));
 }
 
-bool TmuxSession::wait_for(const std::string& text, int timeout_ms) const {
+bool TmuxSession::wait_until(const std::function<bool(const std::string& screen)>& ready, int timeout_ms,
+                             bool colours) const {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   do {
-    if (screen().find(text) != std::string::npos) return true;
+    if (ready(colours ? screen_with_colours() : screen())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
 }
 
+bool TmuxSession::wait_for(const std::string& text, int timeout_ms) const {
+  return wait_for_all({text}, timeout_ms);
+}
+
+bool TmuxSession::wait_for_all(const std::vector<std::string>& texts, int timeout_ms) const {
+  return wait_until(
+      [&texts](const std::string& screen) {
+        for (const std::string& text : texts) {
+          if (screen.find(text) == std::string::npos) return false;
+        }
+        return true;
+      },
+      timeout_ms);
+}
+
 bool TmuxSession::wait_gone(const std::string& text, int timeout_ms) const {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  do {
-    if (screen().find(text) == std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return false;
+  return wait_until([&text](const std::string& screen) { return screen.find(text) == std::string::npos; },
+                    timeout_ms);
 }
 
 void TmuxSession::resize(int cols, int rows) const {

@@ -4,6 +4,7 @@
 // for a bounded time; nothing sleeps for a fixed long while.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ class TmuxSession {
   void type(const std::string& text) const;
   // Waits until the screen contains `text`; false after `timeout_ms`.
   bool wait_for(const std::string& text, int timeout_ms = 5000) const;
+  // Waits until the screen contains every one of `texts` at once (a screen
+  // read while the program is still drawing may hold some of a picture
+  // only); false after `timeout_ms`.
+  bool wait_for_all(const std::vector<std::string>& texts, int timeout_ms = 5000) const;
+  // Waits until `ready` holds for the screen (as text, or with colours as
+  // escapes when `colours`); false after `timeout_ms`.
+  bool wait_until(const std::function<bool(const std::string& screen)>& ready, int timeout_ms = 5000,
+                  bool colours = false) const;
   // Waits until the screen no longer contains `text`.
   bool wait_gone(const std::string& text, int timeout_ms = 5000) const;
   // Resizes the window.
