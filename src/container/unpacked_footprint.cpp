@@ -1,7 +1,7 @@
 // The footprint walk. See unpacked_footprint.h.
 #include "container/unpacked_footprint.h"
 
-#include <unistd.h>
+#include "container/section_reader.h"
 
 #include <cstring>
 #include <limits>
@@ -14,9 +14,7 @@ namespace fmt = kavel::format;
 
 namespace {
 
-bool read_at(int fd, uint64_t offset, void* buffer, size_t size) {
-  return ::pread(fd, buffer, size, off_t(offset)) == ssize_t(size);
-}
+bool read_exactly(int fd, void* buffer, size_t size) { return read_up_to(fd, buffer, size) == size; }
 
 // A stored name as a directory path: "/" between components, no leading
 // ".\" and no trailing separator; "" is the product's top directory.
@@ -38,37 +36,40 @@ void add_parents(std::set<std::string>& directories, const std::string& file) {
   }
 }
 
-ResultCode read_directory(int fd, uint64_t body, std::set<std::string>& directories) {
+// The body of a directory record, read from just behind its section header.
+ResultCode read_directory(int fd, std::set<std::string>& directories) {
   uint8_t header[fmt::kDirectoryHeaderSize];
-  if (!read_at(fd, body, header, sizeof header)) return kShortRead;
+  if (!read_exactly(fd, header, sizeof header)) return kShortRead;
   const int16_t length = fmt::get_i16(header + fmt::kDirectoryNameLength);
   if (length <= 0 || size_t(length) > fmt::kDirectoryNameBuffer) return kShortRead;
   std::string name(size_t(length), '\0');
-  if (!read_at(fd, body + sizeof header, name.data(), name.size())) return kShortRead;
+  if (!read_exactly(fd, name.data(), name.size())) return kShortRead;
   const std::string key = directory_key(name);
   add_parents(directories, key);
   directories.insert(key);
   return kSuccess;
 }
 
-ResultCode read_member(int fd, uint64_t body, uint16_t type, std::set<std::string>& directories,
+// A member entry header and name, and for a compressed member the size
+// field that opens its stream, read from just behind the section header.
+ResultCode read_member(int fd, uint16_t type, std::set<std::string>& directories,
                        UnpackedFootprint& footprint) {
   const size_t shift = type == fmt::kMemberExtended ? fmt::kExtendedShift : 0;
   const size_t header_size = type == fmt::kMemberExtended ? fmt::kMemberHeader100
                              : type == fmt::kMember76     ? fmt::kMemberHeader76
                                                           : fmt::kMemberHeader84;
   uint8_t header[fmt::kMemberHeader100] = {};
-  if (!read_at(fd, body, header, header_size)) return kShortRead;
+  if (!read_exactly(fd, header, header_size)) return kShortRead;
   const int16_t length = fmt::get_i16(header + shift + fmt::member::kNameLength);
   if (length < 0 || size_t(length) >= fmt::kMemberNameBuffer) return kShortRead;
   std::string name(size_t(length), '\0');
-  if (!read_at(fd, body + header_size, name.data(), name.size())) return kShortRead;
+  if (!read_exactly(fd, name.data(), name.size())) return kShortRead;
   add_parents(directories, directory_key(name));
   uint32_t size = fmt::get_u32(header + shift + fmt::member::kStoredSize);
   if (header[shift + fmt::member::kMethod] == fmt::kDeflated) {
     // A compressed member's stream opens with its uncompressed size.
     uint8_t field[4];
-    if (!read_at(fd, body + header_size + name.size(), field, sizeof field)) return kShortRead;
+    if (!read_exactly(fd, field, sizeof field)) return kShortRead;
     size = fmt::get_u32(field);
   }
   footprint.file_sizes.push_back(size);
@@ -81,42 +82,32 @@ uint64_t add_saturating(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-ResultCode read_unpacked_footprint(const Container& c, const char* path, UnpackedFootprint& footprint) {
+ResultCode read_unpacked_footprint(const char* path, UnpackedFootprint& footprint) {
   footprint = {};
-  const UniqueFd file = open_for_reading(path);
-  if (!file.valid()) return kCannotOpenPackedFile;
-  const int fd = file.get();
-  const uint64_t run_start = product_run_start(c);
+  Container c;
+  ResultCode result = open_packed_file(c, path);
+  if (result != kSuccess) return result;
   std::set<std::string> directories = {""};
-  uint64_t position = run_start;
-  for (uint32_t i = 0; i < product_run_count(c); ++i) {
-    uint8_t header[fmt::kSectionHeaderSize];
-    if (!read_at(fd, position, header, sizeof header)) return kShortRead;
-    if (std::memcmp(header, fmt::kSectionMagic, fmt::kSectionMagicSize) != 0) return kCorrupted;
-    const uint16_t type = fmt::get_u16(header + fmt::section::kType);
-    const uint64_t body = position + sizeof header;
-    ResultCode result = kSuccess;
-    switch (type) {
+  const int fd = c.packed_file.get();
+  result = walk_section_run(c, product_run_start(c), product_run_count(c), [&](const Section& section) -> ResultCode {
+    switch (section.type) {
       case fmt::kDirectoryRecord:
-        result = read_directory(fd, body, directories);
-        break;
+        return read_directory(fd, directories);
       case fmt::kMember76:
       case fmt::kMemberExtended:
       case fmt::kMember84:
       case fmt::kMember84Replace:
-        result = read_member(fd, body, type, directories, footprint);
-        break;
+        return read_member(fd, section.type, directories, footprint);
       case fmt::kProductRecordType:
       case fmt::kPassedOver4:
       case fmt::kPassedOver5:
       case fmt::kPassedOver6:
-        break;
+        return kSuccess;
       default:
         return kCorrupted;
     }
-    if (result != kSuccess) return result;
-    position = run_start + fmt::get_u32(header + fmt::section::kEnd);
-  }
+  });
+  if (result != kSuccess) return result;
   footprint.directories = directories.size();
   return kSuccess;
 }

@@ -21,12 +21,12 @@ struct UnpackedFootprint {
   uint64_t directories = 0;          // distinct directories, the product's top one included
 };
 
-// Walks the product run of the packed file at `path`, whose locator record
-// `c` holds (as find_setup_program reads its record). Returns 5000, 5005
-// when the file cannot be opened, 5011 when a header, name or stream size
-// is cut short, or 5106 when a section lacks its magic or has an unknown
-// type.
-ResultCode read_unpacked_footprint(const Container& c, const char* path, UnpackedFootprint& footprint);
+// Walks the product run of the packed file at `path` with the section
+// reader. Returns 5000; what open_packed_file returns when the file cannot
+// be opened or holds no locator record; 5011 when a header, name or stream
+// size is cut short; or 5106 when a section is out of frame or of an
+// unknown type.
+ResultCode read_unpacked_footprint(const char* path, UnpackedFootprint& footprint);
 
 // The bytes the footprint occupies on a file system that allocates in
 // blocks of `block_size` bytes: every file rounded up to whole blocks (an

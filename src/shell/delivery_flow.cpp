@@ -199,7 +199,7 @@ void choose_destination(DeliveryState& state) {
   // with its margin is the best figure left.
   UnpackedFootprint footprint;
   request.footprint.reset();
-  if (read_unpacked_footprint(state.container, state.packed_file_path.c_str(), footprint) == kSuccess) {
+  if (read_unpacked_footprint(state.packed_file_path.c_str(), footprint) == kSuccess) {
     request.footprint = std::move(footprint);
   }
   request.reply_command = CMD_DESTINATION_CHOSEN;

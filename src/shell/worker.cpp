@@ -1,8 +1,8 @@
 // The worker thread, its object window and its two operations. See worker.h.
 #include "shell/worker.h"
 
+#include "container/member_name.h"
 #include "dialogs/progress_dialog.h"
-#include "engine/member_name.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/printable_text.h"

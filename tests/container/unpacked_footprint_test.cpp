@@ -17,10 +17,7 @@ class UnpackedFootprintTest : public ::testing::Test {
  protected:
   ResultCode read(test::SectionWriter& w, UnpackedFootprint& footprint) {
     w.write(path_);
-    Container c;
-    EXPECT_EQ(open_packed_file(c, path_.c_str()), kSuccess);
-    close_packed_file(c);
-    return read_unpacked_footprint(c, path_.c_str(), footprint);
+    return read_unpacked_footprint(path_.c_str(), footprint);
   }
   test::ScratchDir dir_;
   std::string path_ = dir_ / "packed";
@@ -54,8 +51,7 @@ TEST_F(UnpackedFootprintTest, DamageIsReported) {
   unknown.add(14, Bytes(8, 0));
   EXPECT_EQ(read(unknown, footprint), kCorrupted);
 
-  Container c;
-  EXPECT_EQ(read_unpacked_footprint(c, (dir_ / "missing").c_str(), footprint), kCannotOpenPackedFile);
+  EXPECT_EQ(read_unpacked_footprint((dir_ / "missing").c_str(), footprint), kCannotOpenPackedFile);
 }
 
 TEST(SpaceOnDisk, RoundsEachFileToBlocksAndGivesEachDirectoryOne) {
