@@ -132,9 +132,10 @@ class TerminalDelivery : public ::testing::Test {
   }
 
   // The destination dialog's first question, answered: the default
-  // destination is created.
+  // destination is created. The dialog comes once the whole packed file is
+  // validated, which for the large product takes a while on a busy machine.
   void accept_default_destination(TmuxSession& term) {
-    ASSERT_TRUE(term.wait_for("Select Product Destination")) << term.screen();
+    ASSERT_TRUE(term.wait_for("Select Product Destination", kSlowMs)) << term.screen();
     term.keys({"Enter"});
     ASSERT_TRUE(term.wait_for("Please confirm that you wish to create")) << term.screen();
     term.keys({"Enter"});
