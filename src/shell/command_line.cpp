@@ -66,7 +66,9 @@ const char* command_help_text() {
          "  2  bad command line, or no terminal to ask on (use --target DIR)\n"
          "  3  the packed file could not be read or is corrupted\n"
          "  4  unpacking failed\n"
-         "  5  cancelled or declined; --remove found no earlier delivery\n";
+         "  5  cancelled or declined; --remove found no earlier delivery\n"
+         "  6  an unattended run's setup program failed\n"
+         "  128 + N  signal N ended an unpacking; what it wrote was removed\n";
 }
 
 CommandLine parse_command_line(int argc, const char* const* argv) {

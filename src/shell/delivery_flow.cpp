@@ -94,7 +94,7 @@ void start_delivery(DeliveryState& state) {
 
   if (result == kSuccess || result == kNoProductRecord) {
     state.product_record_read = result == kSuccess;
-    if (state.product_record_read) show_product_in_caption(state, product_description(state));
+    if (state.product_record_read) show_product_in_caption(state, product_description(state).c_str());
     post_msg(state.client, WM_COMMAND, CMD_CHOOSE_DESTINATION, 0);
   } else if (result == kCorrupted) {
     const std::string code = std::to_string(result);

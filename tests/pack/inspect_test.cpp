@@ -46,7 +46,7 @@ TEST_F(PackedFileAnswers, HelpAndVersionNameTheProduct) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind(packed_.string() + " delivers Orchard Notes 2.1 (NOTES).\n", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
-  for (const char* status : {"\n  0  ", "\n  3  ", "\n  5  "}) {
+  for (const char* status : {"\n  0  ", "\n  3  ", "\n  5  ", "\n  6  "}) {
     EXPECT_NE(help.out.find(status), std::string::npos) << status;
   }
   const CommandResult version = run_command({packed_.string(), "--version"});
