@@ -207,6 +207,10 @@ TEST_F(TerminalDelivery, CancelDuringUnpackingRollsBackWhileTheScreenKeepsMoving
   ASSERT_NE(progress.find("Status: Unpacking"), std::string::npos)
       << "the product is too small to cancel mid-way: " << progress;
   keep_screen("progress", progress);
+  // Enough written that removing it lasts a while: the quit question below
+  // must meet a removal still running.
+  EXPECT_TRUE(term->wait_until([](const std::string& screen) { return bar_percent(screen) >= 40; }, kSlowMs))
+      << term->screen();
   // Ctrl-C asks what Cancel asks; Yes cancels and removes what was written.
   term->keys({"C-c"});
   ASSERT_TRUE(term->wait_for("Do you really want to cancel the current operation?")) << term->screen();
