@@ -23,6 +23,8 @@ void copy_text_field(char* out, const uint8_t* field, size_t field_size) {
   out[length] = '\0';
 }
 
+}  // namespace
+
 ResultCode read_product_section(Container& c) {
   const uint32_t offset = product_record_offset(c);
   if (offset == 0) return kNoProductRecord;
@@ -40,6 +42,8 @@ ResultCode read_product_section(Container& c) {
                   format::kProductDescriptionField);
   return kSuccess;
 }
+
+namespace {
 
 ResultCode read_setup_record(int fd, uint32_t offset, SetupProgram& setup) {
   if (offset == 0) return kNoSetupProgram;

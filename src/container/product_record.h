@@ -17,6 +17,10 @@ namespace kavel {
 // product record). The packed file stays open.
 ResultCode read_product_record(Container& c);
 
+// Reads the product record alone, without validating the file (a quick
+// look, as --info takes). Returns as read_product_record does.
+ResultCode read_product_section(Container& c);
+
 // Opens the packed file at `path` (open_packed_file), then as above.
 ResultCode read_product_record(Container& c, const char* path);
 

@@ -191,30 +191,6 @@ const char* method_name(int method) {
   }
 }
 
-// Reads the product record without validating the whole file: --info is
-// meant to be quick, and --check is there to prove the file intact.
-bool read_product_texts(const Container& c, std::string& id, std::string& description,
-                        std::string& error) {
-  const uint32_t offset = product_record_offset(c);
-  if (offset == 0) return true;
-  uint8_t section[fmt::kSectionHeaderSize + fmt::kProductRecordSize];
-  if (!read_at(c.packed_file.get(), offset, section, sizeof section)) {
-    return (error = "its product record is cut short", false);
-  }
-  if (std::memcmp(section, fmt::kSectionMagic, fmt::kSectionMagicSize) != 0 ||
-      fmt::get_u16(section + fmt::section::kType) != fmt::kProductRecordType) {
-    return (error = "its product record is damaged", false);
-  }
-  const uint8_t* record = section + fmt::kSectionHeaderSize;
-  id.assign(reinterpret_cast<const char*>(record + fmt::kProductIdOffset),
-            strnlen(reinterpret_cast<const char*>(record + fmt::kProductIdOffset), fmt::kProductIdField - 1));
-  description.assign(
-      reinterpret_cast<const char*>(record + fmt::kProductDescriptionOffset),
-      strnlen(reinterpret_cast<const char*>(record + fmt::kProductDescriptionOffset),
-              fmt::kProductDescriptionField - 1));
-  return true;
-}
-
 }  // namespace
 
 int check_packed_file(const char* path, const char* name, std::FILE* out) {
@@ -276,12 +252,16 @@ int describe_packed_file(const char* path, const char* name, std::FILE* out, std
     std::fprintf(err, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
     return kExitDamaged;
   }
-  std::string id;
-  std::string description = c.product_description;
   Listing listing;
   SetupProgram setup;
   std::string error;
-  if (!read_product_texts(c, id, description, error) || !read_listing(c, listing, error)) {
+  // The product record alone, not the whole file's digest: --info is meant
+  // to be quick, and --check is there to test the file.
+  const ResultCode record = read_product_section(c);
+  if (record != kSuccess && record != kNoProductRecord) error = "its product record is damaged";
+  const std::string id = c.product_id;
+  const std::string description = c.product_description;
+  if (!error.empty() || !read_listing(c, listing, error)) {
     std::fprintf(err, "%s: damaged: %s\n", name, printable_text(error).c_str());
     return kExitDamaged;
   }
