@@ -219,6 +219,16 @@ void destination_chosen(DeliveryState& state, MParam accepted) {
   post_to_worker(state, WM_UNPACK_REQUEST, 0, 0);
 }
 
+// What a removal kept because it changed since it was unpacked.
+void report_kept_files(DeliveryState& state) {
+  const std::vector<std::string>& kept = state.worker.engine.kept;
+  if (kept.empty()) return;
+  std::string text = "Kept " + std::to_string(kept.size()) + (kept.size() == 1 ? " file" : " files") +
+                     " that changed since " + (kept.size() == 1 ? "it was" : "they were") + " unpacked:";
+  for (const std::string& name : kept) text += "\n" + printable_text(name);
+  show_message(state.client, text, MB_OK | MB_INFORMATION);
+}
+
 // Step 1004: the destination is recorded, the user reminded, and the
 // product's setup program started.
 void unpack_done(DeliveryState& state, MParam unpacked) {
@@ -233,6 +243,7 @@ void unpack_done(DeliveryState& state, MParam unpacked) {
     return;
   }
   if (unpacked == 0) {
+    report_kept_files(state);  // a rollback keeps what changed meanwhile
     end_delivery(state, kExitUnpackFailed);
     return;
   }
@@ -251,16 +262,6 @@ void unpack_done(DeliveryState& state, MParam unpacked) {
   }
   set_signal_phase(state, state.settings.wait_for_setup ? SignalPhase::kSetupRunning : SignalPhase::kIdle);
   end_delivery(state, run_setup_program(state));
-}
-
-// What a removal kept because it changed since it was unpacked.
-void report_kept_files(DeliveryState& state) {
-  const std::vector<std::string>& kept = state.worker.engine.kept;
-  if (kept.empty()) return;
-  std::string text = "Kept " + std::to_string(kept.size()) + (kept.size() == 1 ? " file" : " files") +
-                     " that changed since " + (kept.size() == 1 ? "it was" : "they were") + " unpacked:";
-  for (const std::string& name : kept) text += "\n" + printable_text(name);
-  show_message(state.client, text, MB_OK | MB_INFORMATION);
 }
 
 // Step 1007: a removal has ended.

@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "engine_fixture.h"
 
@@ -81,6 +84,41 @@ TEST_F(HostilePlacesTest, AHardLinkAtAMembersNameKeepsItsOtherName) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "ooooo");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(destination_), {}), 1)
       << "what it replaced goes once the delivery succeeded";
+}
+
+// Killed in the middle of a file: nothing is under its name, neither the
+// new file cut short nor a truncated old one.
+TEST_F(HostilePlacesTest, AKillMidFileLeavesNoShortFileUnderItsName) {
+  test::write_file(destination_ + "/BIG.BIN", Bytes(10, 'o'));
+  test::SectionWriter w;
+  w.add_member(test::stored_member(".\\BIG.BIN", Bytes(1 << 20, 'n')));
+  w.write(packed_);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    // After the first chunk: tell the parent, and wait to be killed.
+    struct StopSink : ProgressSink {
+      int fd;
+      void refresh() override {
+        if (write(fd, "x", 1) == 1) pause();
+      }
+      void set_target(const char*) override {}
+    } sink;
+    sink.fd = ready[1];
+    progress_.dialog_present = true;
+    engine_.progress = &progress_;
+    engine_.sink = &sink;
+    unpack_written(destination_);
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(content("BIG.BIN"), std::string(10, 'o'));
 }
 
 TEST_F(HostilePlacesTest, ADirectoryRecordWhoseNameIsAFileFails) {
