@@ -106,9 +106,9 @@ struct UnpackRequest {
 
 // Unpacks the product run into the destination. Every file is written
 // under a new name in its directory and renamed over its own name only when
-// complete; a file it replaces is kept aside until the unpack ends. On
-// success the kept-aside files go; on failure or cancel the record stays
-// for remove(), which then rolls back, or keep_unpacked(). Returns 5000,
+// complete; a file it replaces is kept aside until the delivery ends. The
+// record of what it changed stays, whatever the result, until remove()
+// rolls it back or keep_unpacked() makes it final. Returns 5000,
 // 5121 (no sections), 5108 (the destination cannot be opened), or the
 // walk's first failure (5010, 5011, 5105, 5106, 5107, 5109).
 ResultCode unpack(Engine& engine, Container& c, const UnpackRequest& request);
@@ -124,8 +124,9 @@ ResultCode unpack(Engine& engine, Container& c, const UnpackRequest& request);
 // damaged section's 5011 or 5106.
 ResultCode remove(Engine& engine, Container& c, const std::string& directory);
 
-// After a failed unpack whose files the user keeps: the files it replaced
-// are deleted, and no rollback follows.
+// Makes the last unpack final (the delivery ended, or the user keeps what a
+// failed one wrote): the files it replaced are deleted, and no rollback can
+// follow. Does nothing when there is no unpack to make final.
 void keep_unpacked(Engine& engine);
 
 // Why a removal below `directory` is refused: it is not absolute, does not

@@ -42,8 +42,6 @@ ResultCode unpack(Engine& engine, Container& c, const UnpackRequest& request) {
   if (result == kSuccess && product_run_count(c) != 0) progress_start(engine);
   if (result == kSuccess) result = walk_product_run(engine, c);
   end(engine);
-  // Delivered: what it replaced is no longer wanted.
-  if (result == kSuccess || result == kNoSections) keep_unpacked(engine);
   return result;
 }
 

@@ -247,6 +247,8 @@ void unpack_done(DeliveryState& state, MParam unpacked) {
     end_delivery(state, kExitUnpackFailed);
     return;
   }
+  // Delivered: what the unpacking replaced is no longer wanted.
+  keep_unpacked(state.worker.engine);
   if (state.settings.notice && section_count(state) != 0 && !carries_digest(state.container)) {
     state.settings.notice("this file carries no digest; only its members' checks were made", false);
   }

@@ -37,6 +37,9 @@ void shut_down(DeliveryState& state) {
   destroy_window(state.destination_dialog);
   destroy_window(state.about_box);
   stop_worker(state);
+  // An unpacking neither rolled back nor made final (the program ended
+  // another way): what it replaced is not wanted back.
+  keep_unpacked(state.worker.engine);
   if (state.current_directory_saved) set_current_directory(state.saved_current_directory.c_str());
 }
 

@@ -46,7 +46,11 @@ class EngineTest : public ::testing::Test {
     container_ = Container();
     const ResultCode opened = open_packed_file(container_, packed_.c_str());
     if (opened != kSuccess) return opened;
-    return kavel::unpack(engine_, container_, UnpackRequest{destination, std::move(created)});
+    const ResultCode result = kavel::unpack(engine_, container_, UnpackRequest{destination, std::move(created)});
+    // A delivery that succeeded is final, as the flow makes it; a failed one
+    // waits for its rollback.
+    if (result == kSuccess || result == kNoSections) keep_unpacked(engine_);
+    return result;
   }
   // Removes with this test's engine: right after a failed unpack into the
   // same directory, that is its rollback.

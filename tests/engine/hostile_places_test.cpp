@@ -154,6 +154,16 @@ TEST_F(HostilePlacesTest, ARollbackLeavesTheDestinationExactlyAsItWas) {
   EXPECT_EQ(remove(destination_), kSuccess);
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(engine_.kept.empty());
+
+  // Until the delivery is made final, even a complete unpack can be undone
+  // (a signal after the files, before the record).
+  test::SectionWriter sound;
+  sound.add_member(test::stored_member(".\\A.TXT", "new a"));
+  sound.write(packed_);
+  ASSERT_EQ(open_packed_file(container_ = Container(), packed_.c_str()), kSuccess);
+  ASSERT_EQ(kavel::unpack(engine_, container_, UnpackRequest{destination_, {}}), kSuccess);
+  EXPECT_EQ(remove(destination_), kSuccess);
+  EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(HostilePlacesTest, ARollbackRemovesOnlyDirectoriesThisRunCreated) {
