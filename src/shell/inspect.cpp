@@ -295,10 +295,9 @@ int describe_packed_file(const char* path, const char* name, std::FILE* out, std
 std::string packed_product_name(const char* path) {
   Container c;
   if (open_packed_file(c, path) != kSuccess || product_record_offset(c) == 0) return {};
-  std::string id;
-  std::string description;
-  std::string error;
-  if (!read_product_texts(c, id, description, error)) return {};
+  if (read_product_section(c) != kSuccess) return {};
+  const std::string id = c.product_id;
+  const std::string description = c.product_description;
   if (description.empty()) return id;
   return id.empty() ? description : description + " (" + id + ")";
 }
