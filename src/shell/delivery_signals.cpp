@@ -107,13 +107,13 @@ void DeliverySignals::watch() {
 
 void DeliverySignals::take(int signal_number, bool sent_by_a_process) {
   std::lock_guard lock(state_.signal_mutex);
+  // A signal already ends this run: whatever phase its rollback and ending
+  // have reached, a later one must not cut them short.
+  if (state_.ending_signal.load() != 0) return;
   switch (state_.signal_phase) {
     case SignalPhase::kDelivering:
-      // The first signal cancels; later ones must not cut the rollback short.
-      if (state_.ending_signal.load() == 0) {
-        state_.ending_signal = signal_number;
-        post_msg(state_.client, WM_COMMAND, CMD_SIGNAL_RECEIVED, signal_number);
-      }
+      state_.ending_signal = signal_number;
+      post_msg(state_.client, WM_COMMAND, CMD_SIGNAL_RECEIVED, signal_number);
       return;
     case SignalPhase::kSetupRunning:
       // A signal from the terminal reached the setup program as it reached us.
