@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -37,19 +38,30 @@ std::string capability(const char* name) {
   return value;
 }
 
+// Our screen's last picture wiped, in the terminal's own colours. Leaving it
+// on the alternate screen is not harmless: a terminal that was resized while
+// it showed (tmux, for one) may carry lines of it over to the shell's screen
+// when it switches back. Without an alternate screen it clears our dialogs
+// away, and the shell's prompt starts at the top.
+std::string blank_sequence() { return capability("sgr0") + capability("clear"); }
+
 // What gives the terminal back when we cannot call ncurses: attributes off,
-// cursor shown, keypad and mouse off, the screen we found put back, and the
-// cursor on the last line.
-std::string restore_sequence(int rows, bool mouse) {
+// cursor shown, keypad and mouse off, our screen blank, and the screen we
+// found put back with its cursor where it was.
+std::string restore_sequence(bool mouse) {
   std::string out = capability("sgr0") + capability("cnorm") + capability("rmkx");
   if (mouse) out += kMouseOff;
-  out += capability("rmcup");
-  std::string cup = capability("cup");
-  if (!cup.empty() && rows > 0) {
-    const char* moved = tiparm(cup.c_str(), rows - 1, 0);
-    if (moved != nullptr) out += moved;
+  return out + blank_sequence() + capability("rmcup");
+}
+
+void write_all(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t written = ::write(fd, data.data() + done, data.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<size_t>(written);
   }
-  return out;
 }
 
 bool is_strong(Colour colour) {
@@ -135,7 +147,7 @@ std::unique_ptr<TerminalScreen> TerminalScreen::open(std::string* reason) {
   define_key("\033[1;3B", screen->alt_down_key_);
   getmaxyx(stdscr, screen->rows_, screen->cols_);
 
-  install_terminal_signals(out_fd, h.saved, restore_sequence(screen->rows_, mouse));
+  install_terminal_signals(out_fd, h.saved, restore_sequence(mouse));
   std::atexit([] { restore_terminal_now(); });
   return screen;
 }
@@ -146,6 +158,8 @@ void TerminalScreen::close() {
   if (!open_) return;
   open_ = false;
   curs_set(1);
+  fflush(handle_->out);
+  write_all(output_fd_, blank_sequence());
   endwin();
   uninstall_terminal_signals();
   delscreen(handle_->screen);
@@ -327,6 +341,8 @@ void TerminalScreen::follow_resize() {
 
 void TerminalScreen::stop_and_resume() {
   if (!open_) return;
+  fflush(handle_->out);
+  write_all(output_fd_, blank_sequence());
   endwin();
   terminal_given_back();
   kill(getpid(), SIGSTOP);

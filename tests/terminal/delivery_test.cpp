@@ -361,6 +361,34 @@ TEST_F(TerminalDelivery, ASignalBeforeTheDeliveryIsRecordedRollsItBack) {
   EXPECT_FALSE(fs::exists(home_ / "setup-ran"));
 }
 
+// The shell's screen comes back as it was, as after a pager: nothing of our
+// dialogs stays on it after the terminal grew while they showed, and a
+// signal leaves the cursor where the shell had it, not on the bottom row.
+TEST_F(TerminalDelivery, TheShellsScreenComesBackAsItWas) {
+  const std::string command =
+      "printf 'SHELL LINE 1\\nSHELL LINE 2\\n'; " + shell_quote((root_ / "orchard.run").string());
+  for (bool by_signal : {false, true}) {
+    TmuxSession term(command, environment());
+    ASSERT_TRUE(term.wait_for("Select Product Destination")) << term.screen();
+    term.resize(100, 30);
+    ASSERT_TRUE(term.wait_for("Select Product Destination")) << term.screen();
+    std::string status;
+    if (by_signal) {
+      ASSERT_GT(term.program_pid(), 0);
+      kill(term.program_pid(), SIGTERM);
+      status = "Terminated\nEXIT=143 icanon echo";  // the shell says how we ended
+    } else {
+      term.keys({"C-c"});
+      ASSERT_TRUE(term.wait_for("Are you sure you wish to quit?")) << term.screen();
+      term.keys({"y"});
+      status = "EXIT=5 icanon echo";
+    }
+    ASSERT_TRUE(term.wait_for(status)) << term.screen();
+    std::string screen = term.screen();
+    EXPECT_EQ(screen.rfind("SHELL LINE 1\nSHELL LINE 2\n" + status, 0), 0u) << by_signal << "\n" << screen;
+  }
+}
+
 TEST_F(TerminalDelivery, CtrlZGivesTheTerminalBackUntilContinued) {
   auto term = start("orchard.run");
   ASSERT_TRUE(term->wait_for("Select Product Destination")) << term->screen();
