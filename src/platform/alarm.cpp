@@ -2,7 +2,7 @@
 #include "platform/alarm.h"
 
 #include "platform/window_system_state.h"
-#include "ui/renderer.h"
+#include "platform/renderer.h"
 
 namespace kavel {
 

@@ -8,7 +8,6 @@
 
 #include "platform/menu.h"
 #include "platform/window_system_state.h"
-#include "resources/dialog_templates.h"
 
 namespace kavel {
 
@@ -82,21 +81,13 @@ void focus_first_control(Hwnd dlg) {
     if (can_take_focus(child)) {
       State* s = state();
       std::lock_guard lock(s->mutex);
-      s->focus = child;
-      s->mark_dirty(child);
+      s->focus_on(child);
       return;
     }
   }
 }
 
 }  // namespace
-
-Hwnd load_dialog(Hwnd parent, Hwnd owner, WindowProc proc, uint16_t template_id,
-                 MParam create_data) {
-  const DialogTemplate* tmpl = find_dialog_template(template_id);
-  if (tmpl == nullptr) return kNoWindow;
-  return load_dialog(parent, owner, std::move(proc), *tmpl, create_data);
-}
 
 Hwnd load_dialog(Hwnd parent, Hwnd owner, WindowProc proc, const DialogTemplate& tmpl,
                  MParam create_data) {
@@ -353,21 +344,10 @@ int32_t query_text_limit(Hwnd dlg, uint16_t id) {
 }
 
 bool can_take_focus(Hwnd hwnd) {
-  switch (window_kind(hwnd)) {
-    case WindowKind::PushButton:
-    case WindowKind::EntryField:
-    case WindowKind::ListBox:
-    case WindowKind::ComboBox:
-      break;
-    default:
-      return false;
-  }
-  if (!is_window_enabled(hwnd)) return false;
   State* s = state();
+  if (s == nullptr) return false;
   std::lock_guard lock(s->mutex);
-  Window* window = s->find(hwnd);
-  // A control shows when its own flag says so and it has a size.
-  return window != nullptr && window->pos.visible && window->pos.cx > 0 && window->pos.cy > 0;
+  return detail::takes_focus(s->find(hwnd));
 }
 
 }  // namespace kavel

@@ -43,13 +43,12 @@ enum : uint32_t {
 // enough for a path.
 constexpr int32_t kDefaultTextLimit = 259;
 
-// Loads a dialog from the compiled-in template `template_id` (or the given
-// template) for the calling thread: creates the frame and its controls, sends
-// WM_INITDLG (mp2 = create_data) to `proc`, gives the focus to the first
-// control that takes it unless the procedure returned non-zero, then shows the
-// dialog if the template says so. Returns the dialog, or kNoWindow.
-Hwnd load_dialog(Hwnd parent, Hwnd owner, WindowProc proc, uint16_t template_id,
-                 MParam create_data = 0);
+// Loads a dialog from a template for the calling thread: creates the frame
+// and its controls, sends WM_INITDLG (mp2 = create_data) to `proc`, gives the
+// focus to the first control that takes it unless the procedure returned
+// non-zero, then shows the dialog if the template says so. Returns the
+// dialog, or kNoWindow. (The program's own templates load by their id through
+// resources/dialog_templates.h.)
 Hwnd load_dialog(Hwnd parent, Hwnd owner, WindowProc proc, const DialogTemplate& tmpl,
                  MParam create_data = 0);
 // Hides the dialog and records `result`; ends process_dialog on it. The dialog

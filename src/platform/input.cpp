@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/dialog.h"
+#include "platform/focus.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 #include "platform/window_system_state.h"
@@ -68,26 +69,15 @@ bool user_press_button(Hwnd dlg, uint16_t id) {
 
 bool user_press_enter(Hwnd dlg) {
   if (!on_main_thread() || !accepts_input(dlg)) return false;
-  WindowView dialog;
-  if (!describe_window(dlg, &dialog)) return false;
-  for (Hwnd child : dialog.children) {
-    WindowView view;
-    if (describe_window(child, &view) && view.kind == WindowKind::PushButton &&
-        (view.control_flags & CTL_DEFAULT) != 0) {
-      if (!accepts_input(child)) return false;
-      return post_msg(dlg, WM_COMMAND, view.id, CMDSRC_PUSHBUTTON);
-    }
-  }
-  return false;
+  Hwnd button = enter_target(dlg);
+  if (button == kNoWindow || !accepts_input(button)) return false;
+  return post_msg(dlg, WM_COMMAND, query_window_id(button), CMDSRC_PUSHBUTTON);
 }
 
 bool user_press_escape(Hwnd dlg) {
   if (!on_main_thread() || !accepts_input(dlg)) return false;
-  Hwnd cancel = window_from_id(dlg, DID_CANCEL);
-  if (cancel != kNoWindow && window_kind(cancel) == WindowKind::PushButton &&
-      !is_window_enabled(cancel)) {
-    return false;
-  }
+  Hwnd cancel = escape_target(dlg);
+  if (cancel != kNoWindow && !is_window_enabled(cancel)) return false;
   return post_msg(dlg, WM_COMMAND, DID_CANCEL, CMDSRC_PUSHBUTTON);
 }
 
@@ -99,14 +89,19 @@ bool user_focus(Hwnd dlg, uint16_t id) {
   return query_focus() == hwnd;
 }
 
+bool user_activate_dialog(Hwnd dlg) {
+  if (!on_main_thread() || !accepts_input(dlg)) return false;
+  Hwnd focus = query_focus();
+  if (focus != kNoWindow && query_window(focus, QW_PARENT) == dlg) return false;
+  std::vector<Hwnd> order = focus_order(dlg);
+  if (order.empty()) return false;
+  move_focus(order.front());
+  return query_focus() == order.front();
+}
+
 bool user_tab(Hwnd dlg, bool backwards) {
   if (!on_main_thread() || !accepts_input(dlg)) return false;
-  WindowView dialog;
-  if (!describe_window(dlg, &dialog)) return false;
-  std::vector<Hwnd> order;
-  for (Hwnd child : dialog.children) {
-    if (can_take_focus(child)) order.push_back(child);
-  }
+  std::vector<Hwnd> order = focus_order(dlg);
   if (order.empty()) return false;
   if (backwards) std::reverse(order.begin(), order.end());
   auto at = std::find(order.begin(), order.end(), query_focus());
@@ -120,7 +115,7 @@ bool user_type_text(Hwnd dlg, uint16_t id, std::string_view text) {
   Hwnd entry = input_control(dlg, id, WindowKind::EntryField);
   if (entry == kNoWindow) return false;
   move_focus(entry);
-  set_window_text(entry, text);  // cut at the limit, as typing stops there
+  set_window_text(entry, text);  // cut at the limit (see fits_text_limit)
   notify(entry, EN_CHANGE);
   return true;
 }

@@ -26,11 +26,14 @@ bool user_press_escape(Hwnd dlg);
 // Moves the focus to control `id`; an entry field notifies EN_SETFOCUS (and
 // the one that loses the focus EN_KILLFOCUS).
 bool user_focus(Hwnd dlg, uint16_t id);
+// Brings the keyboard to a dialog (a click on its face): the focus goes to
+// its first control that takes it, unless one of its controls has it already.
+bool user_activate_dialog(Hwnd dlg);
 // Tab (or Shift+Tab when `backwards`): moves the focus to the next (previous)
 // control of the dialog that takes it, in template order, wrapping round.
 bool user_tab(Hwnd dlg, bool backwards);
 // Replaces an entry field's text as typing would (focus first; cut at the
-// text limit) and notifies EN_CHANGE.
+// text limit, see platform/focus.h) and notifies EN_CHANGE.
 bool user_type_text(Hwnd dlg, uint16_t id, std::string_view text);
 // Picks item `index` of a list box (LN_SELECT) or combo box (CBN_LBSELECT,
 // then CBN_EFCHANGE as its entry line changes).
@@ -45,7 +48,11 @@ bool user_choose_menu_item(Hwnd frame, uint16_t command);
 bool user_choose_system_menu_item(Hwnd frame, uint16_t command);
 // Answers open box `box` with one of its buttons.
 bool user_answer_message_box(uint32_t box, uint32_t result);
-// Enter in a box: its default button.
+// Moves a box's focus to its next (previous, when `backwards`) button,
+// wrapping round.
+bool user_move_box_focus(uint32_t box, bool backwards);
+// Enter (or Space) in a box: the button that has its focus, at first its
+// default button.
 bool user_enter_message_box(uint32_t box);
 // Escape in a box: Cancel when the box has it; nothing otherwise (a Yes/No
 // question must be answered).

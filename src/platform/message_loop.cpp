@@ -11,7 +11,7 @@
 #include <climits>
 
 #include "platform/window_system_state.h"
-#include "ui/renderer.h"
+#include "platform/renderer.h"
 
 namespace kavel {
 

@@ -7,7 +7,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "platform/window_system_state.h"
-#include "ui/renderer.h"
+#include "platform/renderer.h"
 
 namespace kavel {
 
@@ -45,6 +45,13 @@ void finish_box(State* s, const std::shared_ptr<Box>& box, uint32_t result) {
   } else {
     box->answered_cv.notify_all();
   }
+}
+
+// An open box the renderer shows, by number; null for none. Mutex held.
+Box* shown_box(State* s, uint32_t box_number) {
+  auto it = std::find_if(s->boxes.begin(), s->boxes.end(),
+                         [&](const auto& box) { return box->view.box == box_number; });
+  return it == s->boxes.end() || !(*it)->shown ? nullptr : it->get();
 }
 
 }  // namespace
@@ -93,6 +100,7 @@ uint32_t message_box(Hwnd, Hwnd owner, std::string_view text, const char* captio
   box->view.style = style;
   size_t default_index = (style & MB_DEFBUTTON3) != 0 ? 2 : (style & MB_DEFBUTTON2) != 0 ? 1 : 0;
   box->view.default_button = buttons[std::min(default_index, buttons.size() - 1)];
+  box->view.focused_button = box->view.default_button;
   box->view.buttons = std::move(buttons);
   bool main = s->on_main_thread();
   box->view.from_main_thread = main;
@@ -145,12 +153,11 @@ bool user_answer_message_box(uint32_t box_number, uint32_t result) {
   if (s == nullptr || !s->on_main_thread()) return false;
   {
     std::lock_guard lock(s->mutex);
-    auto it = std::find_if(s->boxes.begin(), s->boxes.end(),
-                           [&](const auto& box) { return box->view.box == box_number; });
-    if (it == s->boxes.end() || !(*it)->shown) return false;
-    const auto& buttons = (*it)->view.buttons;
+    Box* shown = shown_box(s, box_number);
+    if (shown == nullptr) return false;
+    const auto& buttons = shown->view.buttons;
     if (std::find(buttons.begin(), buttons.end(), result) == buttons.end()) return false;
-    std::shared_ptr<Box> box = *it;  // finish_box erases the list's copy
+    std::shared_ptr<Box> box = shown->shared_from_this();  // finish_box erases the list's copy
     finish_box(s, box, result);
   }
   if (s->renderer != nullptr) s->renderer->message_box_closed(box_number, result);
@@ -176,10 +183,28 @@ bool find_open_box(uint32_t box_number, MessageBoxView* out) {
 
 }  // namespace
 
+bool user_move_box_focus(uint32_t box_number, bool backwards) {
+  State* s = state();
+  if (s == nullptr || !s->on_main_thread()) return false;
+  {
+    std::lock_guard lock(s->mutex);
+    Box* shown = shown_box(s, box_number);
+    if (shown == nullptr) return false;
+    MessageBoxView& view = shown->view;
+    const size_t count = view.buttons.size();
+    auto at = std::find(view.buttons.begin(), view.buttons.end(), view.focused_button);
+    size_t index = at == view.buttons.end() ? 0 : static_cast<size_t>(at - view.buttons.begin());
+    index = backwards ? (index + count - 1) % count : (index + 1) % count;
+    view.focused_button = view.buttons[index];
+  }
+  if (s->renderer != nullptr) s->renderer->message_box_changed(box_number);
+  return true;
+}
+
 bool user_enter_message_box(uint32_t box_number) {
   MessageBoxView view;
   return find_open_box(box_number, &view) &&
-         user_answer_message_box(box_number, view.default_button);
+         user_answer_message_box(box_number, view.focused_button);
 }
 
 bool user_escape_message_box(uint32_t box_number) {

@@ -56,7 +56,8 @@ struct MessageBoxView {
   std::string caption;
   uint32_t style = 0;
   std::vector<uint32_t> buttons;  // MBID_* in the order they show
-  uint32_t default_button = 0;    // the one Enter presses
+  uint32_t default_button = 0;    // the one that has the focus when the box opens
+  uint32_t focused_button = 0;    // the one Enter and Space press now
   bool from_main_thread = true;   // false: asked for by another thread
 };
 

@@ -46,6 +46,9 @@ class Renderer {
   // after which message_box_closed follows.
   virtual void message_box_opened(const MessageBoxView& box) = 0;
   virtual void message_box_closed(uint32_t box, uint32_t result) = 0;
+  // The focus moved to another button of an open box (open_message_boxes
+  // tells which).
+  virtual void message_box_changed(uint32_t /*box*/) {}
 
   // One drawing call of the program's, in the window's coordinates.
   virtual void paint(const PaintOp& op) = 0;

@@ -10,7 +10,7 @@
 #include "platform/menu.h"
 #include "platform/window_system_state.h"
 #include "platform/window_view.h"
-#include "ui/renderer.h"
+#include "platform/renderer.h"
 
 namespace kavel {
 
@@ -50,18 +50,81 @@ MResult frame_proc(Hwnd frame, uint32_t msg, MParam mp1, MParam mp2) {
   return def_window_proc(frame, msg, mp1, mp2);
 }
 
-// Collects a window and everything below it, the window first. Mutex held.
+// Collects a window and everything below it, the window first, then the
+// top-level windows that any of them owns (a dialog goes with the window
+// that opened it), with theirs. Mutex held.
 void collect_subtree(State* s, Hwnd hwnd, std::vector<Hwnd>* out) {
   Window* window = s->find(hwnd);
-  if (window == nullptr) return;
+  if (window == nullptr || std::find(out->begin(), out->end(), hwnd) != out->end()) return;
   out->push_back(hwnd);
   for (Hwnd child : window->children) collect_subtree(s, child, out);
+}
+
+void collect_doomed(State* s, Hwnd hwnd, std::vector<Hwnd>* out) {
+  collect_subtree(s, hwnd, out);
+  for (size_t i = 0; i < out->size(); ++i) {
+    for (Hwnd top : s->top_level) {
+      Window* owned = s->find(top);
+      if (owned != nullptr && owned->owner == (*out)[i] && owned->queue == s->find(hwnd)->queue) {
+        collect_subtree(s, top, out);
+      }
+    }
+  }
 }
 
 // A window handle as a caller may use it; null for none. Mutex held.
 Window* writable(State* s, Hwnd hwnd) { return s->find(hwnd); }
 
 }  // namespace
+
+namespace detail {
+
+bool takes_focus(const Window* window) {
+  if (window == nullptr || !window->enabled) return false;
+  switch (window->kind) {
+    case WindowKind::PushButton:
+    case WindowKind::EntryField:
+    case WindowKind::ListBox:
+    case WindowKind::ComboBox:
+      break;
+    default:
+      return false;
+  }
+  // A control shows when its own flag says so and it has a size.
+  return window->pos.visible && window->pos.cx > 0 && window->pos.cy > 0;
+}
+
+void State::focus_on(Hwnd hwnd) {
+  if (focus != kNoWindow) mark_dirty(focus);
+  focus = hwnd;
+  if (hwnd == kNoWindow) return;
+  mark_dirty(hwnd);
+  if (Window* top = find(top_window_of(hwnd)); top != nullptr && top->hwnd != hwnd) {
+    top->last_focus = hwnd;
+  }
+}
+
+void State::refocus() {
+  focus = kNoWindow;
+  for (auto it = top_level.rbegin(); it != top_level.rend(); ++it) {
+    Window* dialog = find(*it);
+    if (dialog == nullptr || dialog->kind != WindowKind::Dialog || !dialog->pos.visible) continue;
+    Window* last = find(dialog->last_focus);
+    if (last != nullptr && top_window_of(last->hwnd) == dialog->hwnd && takes_focus(last)) {
+      focus_on(last->hwnd);
+      return;
+    }
+    for (Hwnd child : dialog->children) {
+      if (takes_focus(find(child))) {
+        focus_on(child);
+        return;
+      }
+    }
+    return;
+  }
+}
+
+}  // namespace detail
 
 Hwnd create_window(const WindowSpec& spec) {
   State* s = state();
@@ -161,25 +224,24 @@ bool destroy_window(Hwnd hwnd) {
         window->queue->thread != std::this_thread::get_id()) {
       return false;
     }
-    collect_subtree(s, hwnd, &doomed);
+    collect_doomed(s, hwnd, &doomed);
   }
   for (Hwnd each : doomed) detail::call_proc(each, WM_DESTROY, 0, 0);
   std::lock_guard lock(s->mutex);
-  Window* window = s->find(hwnd);
-  if (window == nullptr) return true;  // WM_DESTROY destroyed it already
-  if (Window* parent = s->find(window->parent)) std::erase(parent->children, hwnd);
-  std::erase(s->top_level, hwnd);
+  if (s->find(hwnd) == nullptr) return true;  // WM_DESTROY destroyed it already
   for (Hwnd each : doomed) {
     Window* gone = s->find(each);
     if (gone == nullptr) continue;
+    if (Window* parent = s->find(gone->parent)) std::erase(parent->children, each);
+    std::erase(s->top_level, each);
     if (gone->queue != nullptr) {
       std::erase_if(gone->queue->timers, [&](const detail::Timer& t) { return t.hwnd == each; });
     }
-    if (s->focus == each) s->focus = kNoWindow;
     s->windows.erase(each);
     s->held.erase(each);
     s->mark_dirty(each);
   }
+  if (s->find(s->focus) == nullptr && s->focus != kNoWindow) s->refocus();
   return true;
 }
 
@@ -263,7 +325,7 @@ bool enable_window(Hwnd hwnd, bool enable) {
   Window* window = writable(s, hwnd);
   if (window == nullptr) return false;
   window->enabled = enable;
-  if (!enable && s->focus == hwnd) s->focus = kNoWindow;
+  if (!enable && s->focus == hwnd) s->refocus();
   s->mark_dirty(hwnd);
   return true;
 }
@@ -294,7 +356,7 @@ bool show_window(Hwnd hwnd, bool show) {
   }
   if (show && window->is_dialog) window->dismissed = false;
   window->pos.visible = show;
-  if (!show && s->focus != kNoWindow && s->top_window_of(s->focus) == hwnd) s->focus = kNoWindow;
+  if (!show && s->focus != kNoWindow && s->top_window_of(s->focus) == hwnd) s->refocus();
   s->mark_dirty(hwnd);
   return true;
 }
@@ -321,10 +383,7 @@ bool set_focus(Hwnd hwnd) {
   }
   if (!is_window_visible(hwnd)) return false;
   std::lock_guard lock(s->mutex);
-  Hwnd old = s->focus;
-  s->focus = hwnd;
-  if (old != kNoWindow) s->mark_dirty(old);
-  s->mark_dirty(hwnd);
+  s->focus_on(hwnd);
   return true;
 }
 
@@ -526,6 +585,13 @@ std::vector<Hwnd> top_level_windows() {
   if (s == nullptr) return {};
   std::lock_guard lock(s->mutex);
   return s->top_level;
+}
+
+size_t live_window_count() {
+  State* s = state();
+  if (s == nullptr) return 0;
+  std::lock_guard lock(s->mutex);
+  return s->windows.size();
 }
 
 }  // namespace kavel

@@ -13,7 +13,7 @@
 // program entry, or a test). While it lives the free functions below act on
 // it; destroying it destroys every window, so a test starts afresh with a new
 // one. The renderer, if any, is driven from the main thread only: it meets the
-// loop where the main thread waits (see ui/renderer.h).
+// loop where the main thread waits (see platform/renderer.h).
 #pragma once
 
 #include <cstdint>
@@ -185,8 +185,9 @@ Hwnd create_std_window(Hwnd parent, uint32_t style, uint32_t frame_flags,
                        Hwnd* client);
 
 // Destroys a window and its children: WM_DESTROY goes to the window, then to
-// each child, and the handles stop being windows. Windows it owns stay. Only
-// the owning thread may destroy a window; false otherwise or for none.
+// each child, and the handles stop being windows. The top-level windows it
+// (or a child) owns go with it, as a dialog goes with the window that opened
+// it. Only the owning thread may destroy a window; false otherwise or for none.
 bool destroy_window(Hwnd hwnd);
 // True while `hwnd` is a live window (or the desktop).
 bool is_window(Hwnd hwnd);

@@ -83,6 +83,8 @@ struct Window {
   bool needs_paint = false;
   uintptr_t data = 0;
   std::vector<Hwnd> children;
+  // A top-level window: the control inside it that had the focus last.
+  Hwnd last_focus = kNoWindow;
   // Control model.
   std::vector<std::string> items;
   int32_t selection = -1;
@@ -95,7 +97,7 @@ struct Window {
   uint32_t result = 0;
 };
 
-struct Box {
+struct Box : std::enable_shared_from_this<Box> {
   MessageBoxView view;
   bool shown = false;      // the renderer was told
   bool answered = false;
@@ -133,7 +135,17 @@ struct State {
   void mark_dirty(Hwnd hwnd);
   // The top-level window (child of the desktop) that holds `hwnd`.
   Hwnd top_window_of(Hwnd hwnd);
+  // Gives the focus to `hwnd` and remembers it as its top window's.
+  void focus_on(Hwnd hwnd);
+  // The focus went with a window that hid, went or was disabled: it returns
+  // to the control that had it last in the dialog now on top, else to that
+  // dialog's first control that takes it.
+  void refocus();
 };
+
+// Whether a window is a control that can take the focus (see can_take_focus).
+// Mutex held.
+bool takes_focus(const Window* window);
 
 // The current window system's state, or null.
 State* state();

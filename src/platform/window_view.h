@@ -37,4 +37,7 @@ bool describe_window(Hwnd hwnd, WindowView* out);
 // The desktop's children, bottom first (the last shown is on top).
 std::vector<Hwnd> top_level_windows();
 
+// How many windows exist, of every thread: what a shutdown has left.
+size_t live_window_count();
+
 }  // namespace kavel

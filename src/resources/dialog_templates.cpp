@@ -97,4 +97,11 @@ const DialogTemplate* find_dialog_template(uint16_t id) {
   return nullptr;
 }
 
+Hwnd load_dialog(Hwnd parent, Hwnd owner, WindowProc proc, uint16_t template_id,
+                 MParam create_data) {
+  const DialogTemplate* tmpl = find_dialog_template(template_id);
+  if (tmpl == nullptr) return kNoWindow;
+  return load_dialog(parent, owner, std::move(proc), *tmpl, create_data);
+}
+
 }  // namespace kavel

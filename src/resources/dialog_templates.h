@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/dialog.h"
 #include "platform/dialog_template.h"
 
 namespace kavel {
@@ -20,5 +21,10 @@ enum : uint16_t {
 
 // The template with that id, or null.
 const DialogTemplate* find_dialog_template(uint16_t id);
+
+// Loads the program's dialog template `template_id` (see platform/dialog.h);
+// kNoWindow for an id that has no template.
+Hwnd load_dialog(Hwnd parent, Hwnd owner, WindowProc proc, uint16_t template_id,
+                 MParam create_data = 0);
 
 }  // namespace kavel

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/renderer.h"
+#include "platform/renderer.h"
 
 namespace kavel {
 

@@ -10,7 +10,7 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/window_view.h"
-#include "ui/terminal_model.h"
+#include "platform/focus.h"
 #include "ui/terminal_scene.h"
 #include "ui/terminal_text.h"
 
@@ -37,13 +37,6 @@ int32_t moved(int32_t cursor, int32_t count, KeyCode code) {
 bool is_list_motion(KeyCode code) {
   return code == KeyCode::Up || code == KeyCode::Down || code == KeyCode::PageUp ||
          code == KeyCode::PageDown || code == KeyCode::Home || code == KeyCode::End;
-}
-
-// Ctrl-C concerns the program as a whole: the main window decides what it
-// means; without one, the dialog the keyboard is in.
-Hwnd interrupt_target() {
-  Hwnd frame = main_frame();
-  return frame != kNoWindow ? frame : active_dialog();
 }
 
 }  // namespace
@@ -79,37 +72,25 @@ bool TerminalKeyboard::key(const KeyEvent& event) {
 
 bool TerminalKeyboard::box_key(const KeyEvent& event) {
   MessageBoxView box = open_message_boxes().back();
-  if (box.buttons.empty()) return false;
-  size_t count = box.buttons.size();
-  size_t focused = focused_box_button(ui_, box);
-  auto answer = [&](uint32_t result) {
-    ui_.box_focus.erase(box.box);
-    return user_answer_message_box(box.box, result);
-  };
   switch (event.code) {
     case KeyCode::Left:
     case KeyCode::Up:
     case KeyCode::BackTab:
-      ui_.box_focus[box.box] = (focused + count - 1) % count;
-      return true;
+      return user_move_box_focus(box.box, true);
     case KeyCode::Right:
     case KeyCode::Down:
     case KeyCode::Tab:
-      ui_.box_focus[box.box] = (focused + 1) % count;
-      return true;
+      return user_move_box_focus(box.box, false);
     case KeyCode::Enter:
-      // Enter answers with the button the arrows moved to, else the default.
-      if (ui_.box_focus.count(box.box) != 0) return answer(box.buttons[focused]);
       return user_enter_message_box(box.box);
     case KeyCode::Escape:
-      ui_.box_focus.erase(box.box);
       return user_escape_message_box(box.box);
     case KeyCode::Char:
     case KeyCode::AltChar:
-      if (event.ch == U' ') return answer(box.buttons[focused]);
+      if (event.ch == U' ') return user_enter_message_box(box.box);
       for (uint32_t result : box.buttons) {
         if (fold(event.ch) == static_cast<char32_t>(message_box_button_name(result)[0])) {
-          return answer(result);
+          return user_answer_message_box(box.box, result);
         }
       }
       return false;
@@ -209,11 +190,9 @@ bool TerminalKeyboard::drop_down_key(const KeyEvent& event) {
   }
 }
 
-bool TerminalKeyboard::move_focus(Hwnd dlg, int step) { return user_tab(dlg, step < 0); }
-
 bool TerminalKeyboard::dialog_key(Hwnd dlg, const KeyEvent& event) {
-  if (event.code == KeyCode::Tab) return move_focus(dlg, 1);
-  if (event.code == KeyCode::BackTab) return move_focus(dlg, -1);
+  if (event.code == KeyCode::Tab) return user_tab(dlg, false);
+  if (event.code == KeyCode::BackTab) return user_tab(dlg, true);
   if (event.code == KeyCode::Escape) return user_press_escape(dlg);
   WindowView focus;
   bool has_focus = describe_window(query_focus(), &focus) && focus.parent == dlg;
@@ -225,8 +204,8 @@ bool TerminalKeyboard::dialog_key(Hwnd dlg, const KeyEvent& event) {
     case WindowKind::PushButton:
       if (event.code == KeyCode::Enter) return user_press_enter(dlg);
       if (event.code == KeyCode::Char && event.ch == U' ') return user_press_button(dlg, focus.id);
-      if (event.code == KeyCode::Left || event.code == KeyCode::Up) return move_focus(dlg, -1);
-      if (event.code == KeyCode::Right || event.code == KeyCode::Down) return move_focus(dlg, 1);
+      if (event.code == KeyCode::Left || event.code == KeyCode::Up) return user_tab(dlg, true);
+      if (event.code == KeyCode::Right || event.code == KeyCode::Down) return user_tab(dlg, false);
       return false;
     case WindowKind::EntryField:
       if (event.code == KeyCode::Enter) return user_press_enter(dlg);
@@ -293,9 +272,7 @@ bool TerminalKeyboard::entry_key(Hwnd dlg, Hwnd entry, const KeyEvent& event) {
       if (event.ch < 0x20 || event.ch == 0x7F) return false;
       std::u32string longer = text;
       longer.insert(cursor, 1, event.ch);
-      if (view.text_limit > 0 && encode_utf8(longer).size() > static_cast<size_t>(view.text_limit)) {
-        return false;  // the field is full
-      }
+      if (!fits_text_limit(entry, encode_utf8(longer))) return false;  // the field is full
       text = std::move(longer);
       ++cursor;
       break;
@@ -331,7 +308,6 @@ bool TerminalKeyboard::click(int row, int col, const std::vector<Hotspot>& hotsp
 bool TerminalKeyboard::click_spot(const Hotspot& spot, int col) {
   switch (spot.kind) {
     case HotKind::BoxButton:
-      ui_.box_focus.erase(spot.box);
       return user_answer_message_box(spot.box, spot.result);
     case HotKind::MenuItem:
       return user_choose_menu_item(spot.window, spot.id);
@@ -360,13 +336,9 @@ bool TerminalKeyboard::click_spot(const Hotspot& spot, int col) {
       ui_.open_combo = kNoWindow;
       user_select_item(spot.window, spot.id, spot.index);
       return true;
-    case HotKind::Window: {
+    case HotKind::Window:
       // A click on a dialog's face brings the keyboard to it.
-      WindowView focus;
-      if (describe_window(query_focus(), &focus) && focus.parent == spot.window) return false;
-      std::vector<Hwnd> order = focus_order(spot.window);
-      return !order.empty() && user_focus(spot.window, query_window_id(order.front()));
-    }
+      return user_activate_dialog(spot.window);
   }
   return false;
 }

@@ -64,7 +64,6 @@ class TerminalKeyboard {
   bool dialog_key(Hwnd dlg, const KeyEvent& event);
   bool entry_key(Hwnd dlg, Hwnd entry, const KeyEvent& event);
   bool list_key(Hwnd dlg, Hwnd list, const KeyEvent& event);
-  bool move_focus(Hwnd dlg, int step);
   bool open_drop_down(Hwnd combo);
   bool pick_menu_mnemonic(char32_t ch);
   bool click_spot(const Hotspot& spot, int col);

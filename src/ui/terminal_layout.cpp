@@ -80,4 +80,21 @@ CellRect paint_cells(const Rect& rect, Size window) {
   return {window_rows - rows.first - rows.count, cols.first, cols.count, rows.count};
 }
 
+CellRect screen_cells(Hwnd hwnd, int screen_rows) {
+  WindowView view;
+  if (!describe_window(hwnd, &view)) return {};
+  if (view.parent == HWND_DESKTOP) return top_level_cells(view.pos, screen_rows);
+  WindowView parent;
+  if (!describe_window(view.parent, &parent)) return {};
+  CellRect outer = screen_cells(view.parent, screen_rows);
+  CellRect inner = control_cells(view, {parent.pos.cx, parent.pos.cy});
+  return {outer.row + inner.row, outer.col + inner.col, inner.width, inner.height};
+}
+
+int frame_header_rows(const WindowView& frame) {
+  int rows = (frame.frame_flags & FCF_TITLEBAR) != 0 ? 1 : 0;
+  if (window_from_id(frame.hwnd, FID_MENU) != kNoWindow) ++rows;
+  return rows;
+}
+
 }  // namespace kavel

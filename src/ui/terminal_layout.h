@@ -35,6 +35,13 @@ CellRect control_cells(const WindowView& control, Size dialog);
 // The desktop in dialog units for a screen of rows x cols cells.
 Size desktop_units(int rows, int cols);
 
+// A window's rectangle on a screen of `screen_rows`, from its own position
+// and those of the windows it lies in; empty for a window that is gone.
+CellRect screen_cells(Hwnd hwnd, int screen_rows);
+
+// The rows a frame window gives its title and its menu bar before its client.
+int frame_header_rows(const WindowView& frame);
+
 // A rectangle of the program's paint calls (units, within a window whose
 // size is `window`) in cells relative to the window's top left cell.
 CellRect paint_cells(const Rect& rect, Size window);

@@ -137,10 +137,9 @@ void TerminalRenderer::message_box_opened(const MessageBoxView&) {
   redraw();
 }
 
-void TerminalRenderer::message_box_closed(uint32_t box, uint32_t) {
-  ui_.box_focus.erase(box);
-  dirty_ = true;
-}
+void TerminalRenderer::message_box_closed(uint32_t, uint32_t) { dirty_ = true; }
+
+void TerminalRenderer::message_box_changed(uint32_t) { dirty_ = true; }
 
 void TerminalRenderer::paint(const PaintOp& op) {
   // A picture takes several calls (track, bar, text). The screen shows what

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/renderer.h"
+#include "platform/renderer.h"
 #include "ui/terminal_keyboard.h"
 #include "ui/terminal_scene.h"
 #include "ui/terminal_ui_state.h"
@@ -42,6 +42,7 @@ class TerminalRenderer : public Renderer {
   void window_changed(Hwnd hwnd) override;
   void message_box_opened(const MessageBoxView& box) override;
   void message_box_closed(uint32_t box, uint32_t result) override;
+  void message_box_changed(uint32_t box) override;
   void paint(const PaintOp& op) override;
   void alarm(AlarmKind kind) override;
   void beep(uint32_t frequency_hz, uint32_t duration_ms) override;

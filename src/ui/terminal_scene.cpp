@@ -11,7 +11,7 @@
 #include "ui/terminal_controls.h"
 #include "ui/terminal_layout.h"
 #include "ui/terminal_message_box.h"
-#include "ui/terminal_model.h"
+#include "platform/focus.h"
 #include "ui/terminal_text.h"
 
 namespace kavel {
@@ -217,13 +217,8 @@ class Composer {
   void draw_box(const MessageBoxView& box) {
     CellGrid& grid = scene_.grid;
     CellRect owner;
-    Hwnd top = box.owner;
-    for (int depth = 0; depth < 16 && top != kNoWindow && top != HWND_DESKTOP; ++depth) {
-      Hwnd parent = query_window(top, QW_PARENT);
-      if (parent == HWND_DESKTOP) break;
-      top = parent;
-    }
-    if (top != kNoWindow && top != HWND_DESKTOP && is_window_visible(top)) {
+    Hwnd top = top_level_window(box.owner);
+    if (top != kNoWindow && is_window_visible(top)) {
       owner = screen_cells(top, rows()).intersect(grid.bounds());
     }
     MessageBoxLayout layout = layout_message_box(box, grid.rows(), grid.cols(), owner);
@@ -244,10 +239,8 @@ class Composer {
       grid.put(layout.text_row + static_cast<int>(i), layout.text_col, layout.lines[i],
                CellRole::Dialog, kFaceFg, kFaceBg);
     }
-    size_t focused = focused_box_button(ui_, box);
-    for (size_t i = 0; i < layout.buttons.size(); ++i) {
-      const BoxButtonPlace& place = layout.buttons[i];
-      bool is_focused = i == focused;
+    for (const BoxButtonPlace& place : layout.buttons) {
+      bool is_focused = place.result == box.focused_button;
       grid.put(layout.button_row, place.col, box_button_label(place.result, is_focused),
                is_focused ? CellRole::ButtonFocused : CellRole::Button,
                is_focused ? kTitleFg : kFaceFg, is_focused ? kTitleBg : kFaceBg);
@@ -268,13 +261,6 @@ class Composer {
 };
 
 }  // namespace
-
-size_t focused_box_button(const TerminalUiState& ui, const MessageBoxView& box) {
-  auto it = ui.box_focus.find(box.box);
-  if (it != ui.box_focus.end() && it->second < box.buttons.size()) return it->second;
-  auto def = std::find(box.buttons.begin(), box.buttons.end(), box.default_button);
-  return def == box.buttons.end() ? 0 : static_cast<size_t>(def - box.buttons.begin());
-}
 
 std::vector<std::string> too_small_notice(int rows, int cols, const SceneOptions& options) {
   return {"This terminal is " + std::to_string(cols) + " x " + std::to_string(rows) + ".",

@@ -37,10 +37,6 @@ struct Scene {
 Scene compose_scene(int rows, int cols, const SceneOptions& options, TerminalUiState& ui,
                     const PaintStore& paints);
 
-// The button of `box` the keyboard is on: the one it moved to, else the
-// box's default button.
-size_t focused_box_button(const TerminalUiState& ui, const MessageBoxView& box);
-
 // The notice shown when the screen is too small, one line each.
 std::vector<std::string> too_small_notice(int rows, int cols, const SceneOptions& options);
 

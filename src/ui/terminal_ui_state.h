@@ -1,7 +1,7 @@
 // What the terminal renderer itself remembers between frames: where the
 // cursor stands in each entry field and how far it has scrolled, which item
 // the keyboard is on in a list, an open drop-down, the highlighted menu item,
-// the focused button of each message box, the program's paint calls per
+// the program's paint calls per
 // window, and the places on screen a mouse click can hit. None of it is a
 // decision: the model (platform/) holds texts, selections and the focus.
 #pragma once
@@ -43,7 +43,6 @@ struct TerminalUiState {
   ListCursor drop;              // the drop-down's cursor
   bool menu_active = false;     // F10: the menu bar has the keyboard
   int menu_index = 0;
-  std::map<uint32_t, size_t> box_focus;  // box number -> focused button index
 
   // Forgets what belongs to windows that are gone.
   void forget_gone();

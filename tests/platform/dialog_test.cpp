@@ -8,6 +8,7 @@
 #include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/menu.h"
+#include "platform/msgbox.h"
 #include "platform/window_view.h"
 #include "platform_fixture.h"
 #include "resources/dialog_templates.h"
@@ -281,6 +282,36 @@ TEST_F(DialogTest, DismissHidesTheDialogAndEndsAModalRun) {
   EXPECT_FALSE(is_window_visible(chooser));
   EXPECT_TRUE(is_dialog_dismissed(chooser));
   EXPECT_TRUE(user_press_button(owner, 303));
+}
+
+// Focus returns to the control that had it when a dialog above closes,
+// whether modeless or modal, or when a box is answered, so that one control
+// always shows the focus.
+TEST_F(DialogTest, FocusReturnsToTheControlThatHadIt) {
+  Hwnd owner = load_dialog(HWND_DESKTOP, kNoWindow, def_dlg_proc, DLG_DESTINATION);
+  ASSERT_TRUE(user_focus(owner, 304));
+  Hwnd about = load_dialog(HWND_DESKTOP, owner, def_dlg_proc, DLG_ABOUT);
+  EXPECT_EQ(query_window(query_focus(), QW_PARENT), about);
+  dismiss_dialog(about, 1);
+  EXPECT_EQ(query_focus(), window_from_id(owner, 304)) << "a modeless dialog hid";
+
+  Hwnd chooser = load_dialog(HWND_DESKTOP, owner, [](Hwnd dlg, uint32_t msg, MParam mp1, MParam mp2) -> MResult {
+    if (msg == WM_COMMAND) dismiss_dialog(dlg, short1_from_mp(mp1));
+    return def_dlg_proc(dlg, msg, mp1, mp2);
+  }, DLG_CHOOSER);
+  screen_.add_step([&](HeadlessRenderer& user) { return user.press_button(chooser, DID_CANCEL); });
+  EXPECT_EQ(process_dialog(chooser), static_cast<uint32_t>(DID_CANCEL));
+  EXPECT_EQ(query_focus(), window_from_id(owner, 304)) << "a modal dialog ended";
+  destroy_window(about);
+  destroy_window(chooser);
+  EXPECT_EQ(query_focus(), window_from_id(owner, 304)) << "dialogs went";
+
+  ASSERT_TRUE(user_focus(owner, DID_CANCEL));
+  EXPECT_EQ(message_box(HWND_DESKTOP, owner, "Sure?", "Caption", 51, MB_YESNO), MBID_YES);
+  EXPECT_EQ(query_focus(), window_from_id(owner, DID_CANCEL)) << "a box was answered";
+  // A control that is disabled gives the focus to the first that takes it.
+  enable_control(owner, DID_CANCEL, false);
+  EXPECT_EQ(query_focus(), window_from_id(owner, 303));
 }
 
 TEST_F(DialogTest, SystemMenuModelAndClose) {

@@ -11,7 +11,7 @@
 #include "platform/msgbox.h"
 #include "resources/dialog_templates.h"
 #include "terminal_fixture.h"
-#include "ui/terminal_model.h"
+#include "platform/focus.h"
 
 namespace kavel::testing {
 namespace {
@@ -168,6 +168,83 @@ TEST_F(KeyboardTest, MessageBoxTakesTheKeysUntilAnswered) {
     EXPECT_EQ(answer, c.expected) << c.style;
   }
   EXPECT_TRUE(commands().empty()) << "no key reached the dialog behind the box";
+}
+
+// The terminal decides nothing: the same keys, given through the terminal's
+// keyboard or as the headless user's actions on the dialog the platform
+// names, leave the model in the same state.
+TEST_F(KeyboardTest, TerminalAndHeadlessKeysLeaveTheSameModel) {
+  enum Key { Tab, BackTab, Enter, Escape, BoxRight, BoxEnter };
+  const std::vector<std::vector<Key>> scripts = {
+      // (Enter on the drop-down opens it: the one key whose meaning is the
+      // terminal's, since the open drop-down is part of its picture.)
+      {Tab, Enter},       {BackTab, BackTab, Tab, Escape}, {Tab, BoxRight, BoxEnter, Enter},
+      {BoxEnter, Escape}, {Tab, Tab, Tab, BoxRight, BoxRight, BoxEnter},
+  };
+  struct Outcome {
+    std::vector<uint16_t> focus;
+    std::vector<uint16_t> commands;
+    std::vector<uint32_t> answers;
+    bool operator==(const Outcome&) const = default;
+    std::string show() const {
+      std::string out;
+      for (const auto* list : {&focus, &commands}) {
+        for (uint16_t id : *list) out += std::to_string(id) + " ";
+        out += "| ";
+      }
+      for (uint32_t answer : answers) out += std::to_string(answer) + " ";
+      return out;
+    }
+  };
+  auto run = [&](const std::vector<Key>& script, bool terminal) {
+    received_.clear();
+    Outcome outcome;
+    Hwnd dlg = open(DLG_DESTINATION);
+    std::thread asking;
+    uint32_t answer = 0;
+    for (Key key : script) {
+      if (key == BoxRight || key == BoxEnter) {
+        // A box over the dialog, asked for by another thread, answered by the key.
+        if (!asking.joinable()) {
+          asking = std::thread([&] {
+            MessageQueue queue;
+            answer = message_box(HWND_DESKTOP, dlg, "Sure?", "Caption", 51, MB_YESNOCANCEL);
+          });
+          run_until([] { return !open_message_boxes().empty(); });
+        }
+        uint32_t box = open_message_boxes().back().box;
+        if (terminal) {
+          press(key == BoxRight ? KeyCode::Right : KeyCode::Enter);
+        } else if (key == BoxRight) {
+          user_move_box_focus(box, false);
+        } else {
+          user_enter_message_box(box);
+        }
+        if (key == BoxEnter) {
+          asking.join();
+          outcome.answers.push_back(answer);
+        }
+      } else if (terminal) {
+        press(key == Tab ? KeyCode::Tab : key == BackTab ? KeyCode::BackTab : key == Enter ? KeyCode::Enter : KeyCode::Escape);
+      } else {
+        Hwnd active = active_dialog();
+        if (key == Tab || key == BackTab) user_tab(active, key == BackTab);
+        if (key == Enter) user_press_enter(active);
+        if (key == Escape) user_press_escape(active);
+        pump();
+      }
+      outcome.focus.push_back(focused_id());
+    }
+    outcome.commands = commands();
+    destroy_window(dlg);
+    return outcome;
+  };
+  for (const auto& script : scripts) {
+    Outcome by_terminal = run(script, true);
+    Outcome by_headless = run(script, false);
+    EXPECT_TRUE(by_terminal == by_headless) << by_terminal.show() << "\n" << by_headless.show();
+    EXPECT_FALSE(by_terminal.focus.empty());
+  }
 }
 
 TEST_F(KeyboardTest, MenuBarAndCtrlCReachTheMainWindow) {

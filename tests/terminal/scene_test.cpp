@@ -11,7 +11,7 @@
 #include "platform/paint.h"
 #include "resources/dialog_templates.h"
 #include "terminal_fixture.h"
-#include "ui/terminal_model.h"
+#include "platform/focus.h"
 #include "ui/terminal_text.h"
 
 namespace kavel::testing {

@@ -13,6 +13,7 @@
 #include "dialogs/window_helpers.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
+#include "resources/dialog_templates.h"
 #include "ui/headless_renderer.h"
 #include "ui/terminal_keyboard.h"
 #include "ui/terminal_layout.h"
