@@ -42,7 +42,10 @@ Hwnd open_about_box(DeliveryState& state) {
             initialise(dialog, state);
             return 0;
           case WM_COMMAND:
+            // Each About opens a new box; each goes when it closes.
             dismiss_dialog(dialog, 1);
+            if (state.about_box == dialog) state.about_box = kNoWindow;
+            destroy_window(dialog);
             return 0;
           default:
             return def_dlg_proc(dialog, msg, mp1, mp2);

@@ -1,7 +1,7 @@
 // The about box: which version of the delivery program runs ("2.0", the
 // template's own text) and which product the packed file carries (its
 // description, "Unnamed product" until a product record has been read).
-// It closes on OK, Enter or Escape and posts nothing.
+// It closes on OK, Enter or Escape, posts nothing and is destroyed.
 #pragma once
 
 #include "platform/message.h"

@@ -151,6 +151,7 @@ void end_dialog(Hwnd dialog, DeliveryState& state, bool accepted) {
   dismiss_dialog(dialog, accepted ? 1 : 0);
   post_msg(state.client, WM_COMMAND, state.destination_request.reply_command, accepted ? 1 : 0);
   state.destination_dialog = kNoWindow;
+  destroy_window(dialog);
 }
 
 void accept(Hwnd dialog, DestinationDialogData& data) {

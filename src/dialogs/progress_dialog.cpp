@@ -67,8 +67,14 @@ void initialise(Hwnd dialog, ProgressDialog& data) {
 void finish(Hwnd dialog, ProgressDialog& data, MParam flag) {
   stop_timer(dialog, kClockTimer);
   dismiss_dialog(dialog, 0);
-  post_msg(data.state.client, WM_COMMAND, static_cast<MParam>(data.state.progress.completion_command.load()),
-           flag);
+  DeliveryState& state = data.state;
+  post_msg(state.client, WM_COMMAND, static_cast<MParam>(state.progress.completion_command.load()), flag);
+  // The worker has finished with it: it sent the command that ends it.
+  if (state.progress_dialog.load() == dialog) {
+    state.progress.dialog_present = false;
+    state.progress_dialog = kNoWindow;
+  }
+  destroy_window(dialog);
 }
 
 void ask_to_cancel(Hwnd dialog, ProgressDialog& data) {

@@ -90,7 +90,11 @@ void start_delivery(DeliveryState& state) {
                                             : open_packed_file(c, state.packed_file_path.c_str());
   if (result == kSuccess) result = read_product_record(c);
   state.container.progress_callback = nullptr;
-  if (state.validation_box != kNoWindow) dismiss_dialog(state.validation_box, 1);
+  if (state.validation_box != kNoWindow) {
+    dismiss_dialog(state.validation_box, 1);
+    destroy_window(state.validation_box);
+    state.validation_box = kNoWindow;
+  }
 
   if (result == kSuccess || result == kNoProductRecord) {
     state.product_record_read = result == kSuccess;

@@ -15,7 +15,7 @@
 #include "shell/main_window.h"
 #include "shell/message_boxes.h"
 #include "shell/worker.h"
-#include "ui/renderer.h"
+#include "platform/renderer.h"
 
 namespace kavel {
 
@@ -29,13 +29,17 @@ constexpr uint32_t kMainWindowFailed = 929;
 void alert(uint32_t id) { show_alert(HWND_DESKTOP, id, MB_OK | MB_ERROR, true); }
 
 // Dialogs go before the worker stops, so that nothing it still sends them
-// waits for a window that is about to go.
+// waits for a window that is about to go; the main window takes every
+// dialog it owns with it, so nothing is left for the window system to sweep.
 void shut_down(DeliveryState& state) {
+  state.progress.dialog_present = false;
   destroy_window(state.progress_dialog.load());
   state.progress_dialog = kNoWindow;
-  state.progress.dialog_present = false;
   destroy_window(state.destination_dialog);
   destroy_window(state.about_box);
+  destroy_window(state.validation_box);
+  destroy_window(state.frame);
+  state.destination_dialog = state.about_box = state.validation_box = kNoWindow;
   stop_worker(state);
   // An unpacking neither rolled back nor made final (the program ended
   // another way): what it replaced is not wanted back.

@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "dialogs/about_box.h"
+#include "dialogs/destination_dialog.h"
+#include "dialogs/progress_dialog.h"
 #include "dialogs_fixture.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
+#include "platform/window_view.h"
 
 namespace kavel::testing {
 namespace {
@@ -43,6 +47,29 @@ TEST_F(AboutBoxTest, OkEnterAndEscapeCloseItWithoutACommand) {
     EXPECT_FALSE(is_window_visible(box));
   }
   EXPECT_TRUE(commands_.empty());
+}
+
+// Every dialog goes when it closes: after a few rounds of each, the window
+// system holds what it held before, and nothing is left to sweep at the end.
+TEST_F(AboutBoxTest, ClosedDialogsLeaveNoWindowBehind) {
+  make_places();
+  const size_t before = live_window_count();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(screen_.press_enter(open_about_box(state_)));
+    ASSERT_TRUE(screen_.press_escape(open_destination_dialog(state_, place_source())));
+    state_.progress.completion_command = 1004;
+    const Hwnd progress = open_progress_dialog(state_);
+    std::thread worker([&] { send_msg(progress, WM_COMMAND, kOperationFinishedCommand, 1); });
+    ASSERT_TRUE(run_until([&] { return !is_window(progress); }));
+    worker.join();
+    settle();
+    EXPECT_EQ(live_window_count(), before);
+  }
+  EXPECT_EQ(state_.about_box, kNoWindow);
+  EXPECT_EQ(state_.destination_dialog, kNoWindow);
+  EXPECT_EQ(state_.progress_dialog.load(), kNoWindow);
+  EXPECT_FALSE(state_.progress.dialog_present.load());
 }
 
 }  // namespace

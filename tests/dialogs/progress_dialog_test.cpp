@@ -186,10 +186,9 @@ TEST_F(ProgressDialogTest, ConfirmedCancelHoldsTheWorkerThenStopsIt) {
   // The worker rolls back and reports; the dialog closes and passes it on.
   finish_operation(0);
   EXPECT_EQ(commands_, (std::vector<PostedCommand>{{kRemovalDone, 0}}));
-  EXPECT_FALSE(is_window_visible(dialog_));
+  EXPECT_FALSE(is_window(dialog_)) << "the dialog went, its clock with it";
   clock_.advance(5'000);
   settle();
-  EXPECT_EQ(dlg_item_text(dialog_, PROGRESS_CLOCK), "00:00:00");  // the clock stopped
 }
 
 TEST_F(ProgressDialogTest, DeclinedCancelChangesNothingAndTheWorkerGoesOn) {
