@@ -12,6 +12,7 @@
 // it holds no lock. Tests create a fresh one for each case.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,10 @@ struct Container {
   // empty. Runs on the thread that validates. 64-bit: packed files pass
   // 2 GiB, and a size in 32 bits turns negative there.
   std::function<void(int64_t done, int64_t total)> progress_callback;
+  // Validation runs on a thread of its own choosing; a program that ends
+  // meanwhile sets this flag, and validation stops at its next chunk and
+  // answers 5109. May be null.
+  const std::atomic<bool>* stop_validation = nullptr;
 
   // --- product record and what is taken from it ---
   uint8_t product_record[format::kProductRecordSize] = {};

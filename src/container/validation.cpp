@@ -20,6 +20,7 @@ void digest_packed_file(Container& c, uint8_t digest[16], int packed_file, uint6
   uint64_t done = 0;
   uint8_t* buffer = c.transfer_buffer.get();
   for (;;) {
+    if (c.stop_validation != nullptr && c.stop_validation->load()) break;
     size_t got = request > 0 ? read_up_to(packed_file, buffer, request) : 0;
     if (got == 0) break;
     // The stored digest is hashed as zeros, wherever the chunk borders fall.
@@ -42,12 +43,13 @@ ResultCode validate_packed_file(Container& c) {
   std::memcpy(c.validated_digest, stored, 16);
   std::memset(stored, 0, 16);
   digest_packed_file(c, stored, c.packed_file.get(), uint64_t(c.locator_offset) + format::locator::kDigest);
-  if (std::memcmp(stored, c.validated_digest, 16) != 0) {
+  const bool stopped = c.stop_validation != nullptr && c.stop_validation->load();
+  if (stopped || std::memcmp(stored, c.validated_digest, 16) != 0) {
     std::memcpy(stored, c.validated_digest, 16);
     // A digest that failed is not a validated one: asking again must not
     // find it equal and pass the corrupted file.
     std::memcpy(c.validated_digest, previously_validated, 16);
-    return kCorrupted;
+    return stopped ? kCancelled : kCorrupted;
   }
   return kSuccess;
 }

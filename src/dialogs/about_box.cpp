@@ -19,6 +19,7 @@ enum : uint32_t {
   kFirstText = 6001,  // 6001 to 6003 go into controls 602 to 604
 };
 constexpr uint16_t kFirstTextControl = ABOUT_DESCRIPTION;
+constexpr const char* kUnnamedProduct = "Unnamed product";
 
 void initialise(Hwnd dialog, const DeliveryState& state) {
   center_on_parent(dialog);
@@ -28,7 +29,11 @@ void initialise(Hwnd dialog, const DeliveryState& state) {
   for (uint16_t n = 0; n < 3; ++n) {
     set_dlg_item_text(dialog, static_cast<uint16_t>(kFirstTextControl + n), load_string(kFirstText + n));
   }
-  set_dlg_item_text(dialog, ABOUT_PRODUCT, printable_text(state.container.product_description));
+  // While the worker validates the packed file, the product is not known yet
+  // (and its record is the worker's to write).
+  const bool validating = state.validation_box.load() != kNoWindow;
+  set_dlg_item_text(dialog, ABOUT_PRODUCT,
+                    validating ? std::string(kUnnamedProduct) : printable_text(state.container.product_description));
 }
 
 }  // namespace

@@ -27,13 +27,21 @@ std::string please_wait_text(const std::string& path) {
 }  // namespace
 
 Hwnd open_validation_box(DeliveryState& state) {
+  state.validation_percent = 0;
   const Hwnd box = load_dialog(
       HWND_DESKTOP, state.client,
       [&state](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) -> MResult {
-        if (msg != WM_INITDLG) return def_dlg_proc(dialog, msg, mp1, mp2);
-        center_on_parent(dialog);
-        set_dlg_item_text(dialog, VALIDATION_TEXT, please_wait_text(state.packed_file_path));
-        return 0;
+        switch (msg) {
+          case WM_INITDLG:
+            center_on_parent(dialog);
+            set_dlg_item_text(dialog, VALIDATION_TEXT, please_wait_text(state.packed_file_path));
+            return 0;
+          case WM_PAINT:
+            draw_percent_bar(dialog, VALIDATION_BAR, state.validation_percent.load());
+            return def_dlg_proc(dialog, msg, mp1, mp2);
+          default:
+            return def_dlg_proc(dialog, msg, mp1, mp2);
+        }
       },
       DLG_VALIDATION);
   state.validation_box = box;
@@ -48,11 +56,12 @@ int64_t validation_percent(int64_t done, int64_t total) {
 }
 
 void report_validation_progress(DeliveryState& state, int64_t done, int64_t total) {
-  if (state.validation_box == kNoWindow) return;
   const int64_t percent = validation_percent(done, total);
   // Below 0 or above 100 the bar is full.
   const uint32_t shown = percent < 0 || percent > 100 ? 100 : static_cast<uint32_t>(percent);
-  draw_percent_bar(state.validation_box, VALIDATION_BAR, shown);
+  // A chunk that leaves the bar as it was is not worth a trip to the main thread.
+  if (state.validation_percent.exchange(shown) == shown) return;
+  send_msg(state.validation_box.load(), WM_PAINT, 0, 0);
 }
 
 }  // namespace kavel

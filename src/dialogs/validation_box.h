@@ -1,8 +1,7 @@
 // The validation wait box: a small box without title bar that says which
-// packed file is being validated and shows a percent bar while the main
-// thread hashes it. The main thread is busy meanwhile, so the box is not
-// repainted from the message loop: each progress report paints the bar
-// directly.
+// packed file is being validated and shows a percent bar while the worker
+// hashes it. The box repaints its bar from the state's validation
+// percentage; each progress report that changes it asks for that repaint.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +23,10 @@ enum : uint16_t {
 // has ended. Main thread. Returns the box, or kNoWindow.
 Hwnd open_validation_box(DeliveryState& state);
 
-// The validation's progress callback: paints the box's bar for `done` bytes
-// of `total`. Main thread.
+// The validation's progress callback: records the percentage for `done`
+// bytes of `total` and, when it changed, has the box repaint its bar (a
+// send, so on the worker it waits until the main thread has painted).
+// Any thread.
 void report_validation_progress(DeliveryState& state, int64_t done, int64_t total);
 
 // The percentage the bar shows for `done` of `total`, in 64 bits, so a

@@ -71,7 +71,10 @@ void open_progress(DeliveryState& state, uint32_t completion_command) {
   state.progress.dialog_present = state.progress_dialog.load() != kNoWindow;
 }
 
-// Step 1000: the packed file proves itself intact and names its product.
+void packed_file_checked(DeliveryState& state, ResultCode result);
+
+// Step 1000: the packed file proves itself intact and names its product,
+// on the worker, behind the validation box.
 void start_delivery(DeliveryState& state) {
   // The cyan background shows at once, before the validation keeps us busy.
   show_window(state.frame, false);
@@ -80,22 +83,17 @@ void start_delivery(DeliveryState& state) {
   send_msg(state.client, WM_PAINT, 0, 0);
 
   open_validation_box(state);
-  state.container.progress_callback = [&state](int64_t done, int64_t total) {
-    report_validation_progress(state, done, total);
-  };
-  // The packed file is opened once (at start, when the program opened its
-  // own file): validation and every later read use that descriptor.
-  Container& c = state.container;
-  ResultCode result = c.packed_file.valid() ? adopt_packed_file(c, std::move(c.packed_file))
-                                            : open_packed_file(c, state.packed_file_path.c_str());
-  if (result == kSuccess) result = read_product_record(c);
-  state.container.progress_callback = nullptr;
-  if (state.validation_box != kNoWindow) {
-    dismiss_dialog(state.validation_box, 1);
-    destroy_window(state.validation_box);
-    state.validation_box = kNoWindow;
-  }
+  // Without a worker its failure notice is on its way and ends the run.
+  post_to_worker(state, WM_VALIDATE_REQUEST, 0, 0);
+}
 
+// Step 1001: the worker has proved the packed file intact, or not.
+void packed_file_checked(DeliveryState& state, ResultCode result) {
+  const Hwnd box = state.validation_box.exchange(kNoWindow);
+  if (box != kNoWindow) {
+    dismiss_dialog(box, 1);
+    destroy_window(box);
+  }
   if (result == kSuccess || result == kNoProductRecord) {
     state.product_record_read = result == kSuccess;
     if (state.product_record_read) show_product_in_caption(state, product_description(state).c_str());
@@ -335,6 +333,9 @@ void run_flow_command(DeliveryState& state, uint16_t command, MParam mp2) {
   switch (command) {
     case CMD_START_DELIVERY:
       start_delivery(state);
+      break;
+    case CMD_PACKED_FILE_CHECKED:
+      packed_file_checked(state, static_cast<ResultCode>(mp2));
       break;
     case CMD_CHOOSE_DESTINATION:
       choose_destination(state);

@@ -18,6 +18,7 @@ struct DeliveryState;
 
 enum : uint16_t {
   CMD_START_DELIVERY = 1000,     // validate the packed file and read its product record
+  CMD_PACKED_FILE_CHECKED = 1001, // the worker validated it: mp2 the result code
   CMD_CHOOSE_DESTINATION = 1002, // offer to remove an earlier delivery, or ask where to unpack
   CMD_DESTINATION_CHOSEN = 1003, // mp2 1: OK, 0: Cancel
   CMD_UNPACK_DONE = 1004,        // mp2 1: the product was unpacked, 0: it was not

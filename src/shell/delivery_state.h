@@ -109,7 +109,7 @@ struct DeliveryState {
   Hwnd destination_dialog = kNoWindow;
   std::atomic<Hwnd> progress_dialog{kNoWindow};  // the worker addresses it
   Hwnd about_box = kNoWindow;
-  Hwnd validation_box = kNoWindow;
+  std::atomic<Hwnd> validation_box{kNoWindow};  // the worker repaints it
 
   // --- the flow ---
   std::string previous_destination;  // an earlier delivery to remove; empty for none
@@ -131,6 +131,10 @@ struct DeliveryState {
   PauseGate pause_gate;
   // The packed file's reader; main thread and worker take turns (see container.h).
   Container container;
+  // Validation runs on the worker: the percentage its box shows, and the
+  // flag that stops it when the program ends first.
+  std::atomic<uint32_t> validation_percent{0};
+  std::atomic<bool> stop_validation{false};
   // The worker thread with its engine.
   Worker worker;
 

@@ -30,7 +30,15 @@ void paint_background(Hwnd hwnd) {
 // Asks before the program ends, unless the close came with 0xABCD.
 MResult close_main_window(DeliveryState& state, Hwnd hwnd, MParam mp1, MParam mp2) {
   if (mp1 != kCloseWithoutAsking) {
-    if (show_string(state.frame, kQuitQuestion, MB_YESNO | MB_QUERY) == MBID_NO) return 0;
+    // A validation on the worker holds still while the user is asked, so
+    // that the delivery does not move on under the question (an unpacking
+    // or removal goes on: the dialog behind the box keeps moving).
+    const bool validating = state.validation_box.load() != kNoWindow;
+    if (validating) state.pause_gate.close();
+    const uint32_t answer = show_string(state.frame, kQuitQuestion, MB_YESNO | MB_QUERY);
+    if (answer == MBID_YES) state.stop_validation = true;
+    if (validating) state.pause_gate.open();
+    if (answer == MBID_NO) return 0;
     // A signal came meanwhile: the flow ends the program once what it
     // wrote is rolled back; quitting now would leave it half done.
     if (state.ending_signal.load() != 0) return 0;

@@ -32,14 +32,16 @@ void alert(uint32_t id) { show_alert(HWND_DESKTOP, id, MB_OK | MB_ERROR, true); 
 // waits for a window that is about to go; the main window takes every
 // dialog it owns with it, so nothing is left for the window system to sweep.
 void shut_down(DeliveryState& state) {
+  // A validation still running stops at its next chunk.
+  state.stop_validation = true;
   state.progress.dialog_present = false;
   destroy_window(state.progress_dialog.load());
   state.progress_dialog = kNoWindow;
   destroy_window(state.destination_dialog);
   destroy_window(state.about_box);
-  destroy_window(state.validation_box);
+  destroy_window(state.validation_box.exchange(kNoWindow));
   destroy_window(state.frame);
-  state.destination_dialog = state.about_box = state.validation_box = kNoWindow;
+  state.destination_dialog = state.about_box = kNoWindow;
   stop_worker(state);
   // An unpacking neither rolled back nor made final (the program ended
   // another way): what it replaced is not wanted back.

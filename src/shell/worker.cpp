@@ -2,12 +2,15 @@
 #include "shell/worker.h"
 
 #include "container/member_name.h"
+#include "container/product_record.h"
 #include "dialogs/progress_dialog.h"
+#include "dialogs/validation_box.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/printable_text.h"
 #include "platform/window.h"
 #include "resources/strings.h"
+#include "shell/delivery_flow.h"
 #include "shell/delivery_state.h"
 #include "shell/message_boxes.h"
 
@@ -137,8 +140,32 @@ void removal_operation(DeliveryState& state) {
   finish_operation(state, false);
 }
 
+// Hashing a large file takes a while: on this thread the main thread stays
+// free to repaint, to take keys and resizes, and to ask whether to quit,
+// while which the validation holds still at the pause gate.
+void validate_operation(DeliveryState& state) {
+  Container& container = state.container;
+  container.stop_validation = &state.stop_validation;
+  container.progress_callback = [&state](int64_t done, int64_t total) {
+    state.pause_gate.check();
+    report_validation_progress(state, done, total);
+  };
+  // The packed file is opened once (at start, when the program opened its
+  // own file): validation and every later read use that descriptor.
+  ResultCode result = container.packed_file.valid()
+                          ? adopt_packed_file(container, std::move(container.packed_file))
+                          : open_packed_file(container, state.packed_file_path.c_str());
+  if (result == kSuccess) result = read_product_record(container);
+  container.progress_callback = nullptr;
+  container.stop_validation = nullptr;
+  post_msg(state.client, WM_COMMAND, CMD_PACKED_FILE_CHECKED, static_cast<MParam>(result));
+}
+
 MResult object_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
   switch (msg) {
+    case WM_VALIDATE_REQUEST:
+      validate_operation(state);
+      return 0;
     case WM_UNPACK_REQUEST:
       unpack_operation(state);
       return 0;

@@ -2,7 +2,9 @@
 // operations (unpacking the product, removing what was unpacked) so that the
 // main thread stays free for the progress dialog, its clock and its Cancel
 // button. It owns an invisible object window; the main thread hands it an
-// operation by posting 4397 (unpack) or 4400 (removal) there. The worker
+// operation by posting 4397 (unpack) or 4400 (removal) there, and the
+// validation of the packed file (4401), which reports its end to the main
+// window as the flow's command 1001 with the result code. The worker
 // reports back only through the progress dialog: the status and target
 // texts, the repaint of the percent bar, its own message boxes (907, 916)
 // and, at the end of every operation, the command 414 with 1 (the product
@@ -28,6 +30,7 @@ enum : uint32_t {
   WM_UNPACK_REQUEST = WM_USER + 301,    // 4397
   WM_PROGRESS_REFRESH = WM_USER + 303,  // 4399: sent by the engine on the worker itself
   WM_REMOVAL_REQUEST = WM_USER + 304,   // 4400
+  WM_VALIDATE_REQUEST = WM_USER + 305,  // 4401: prove the packed file intact, read its product record
 };
 static_assert(WM_WORKER_FAILED == 4396 && WM_REMOVAL_REQUEST == 4400);
 

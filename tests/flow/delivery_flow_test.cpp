@@ -307,6 +307,45 @@ TEST_F(FlowTest, ACorruptedPackedFileEndsWith912) {
   EXPECT_EQ(user_->find_dialog(DLG_DESTINATION), kNoWindow);
 }
 
+// The packed file is hashed on the worker: while it is, the main thread
+// takes Ctrl-C and asks whether to quit, the validation holding still under
+// the question. Yes stops it at its next chunk; No lets it finish, and the
+// delivery goes on.
+TEST_F(FlowTest, CtrlCDuringValidationAsksWhetherToQuit) {
+  for (uint32_t answer : {MBID_YES, MBID_NO}) {
+    SCOPED_TRACE(answer);
+    new_run();
+    SectionWriter w = product();
+    w.trailer = Bytes(2'000'000, 0x5A);  // some thirty chunks to hash
+    w.write(packed_);
+    cancel_destination_dialog();
+    user_->answer_boxes("Are you sure you wish to quit?", answer);
+    bool interrupted = false;
+    std::vector<std::string> bar;  // the validation bar's texts, as painted
+    user_->on_paint = [&] {
+      const PaintOp& op = user_->paint_log().back();
+      if (query_window_id(op.window) != DLG_VALIDATION || op.kind != PaintOp::Kind::DrawText) return;
+      bar.push_back(op.text);
+      // The worker waits in this paint, its first percentage; the main
+      // thread takes the key.
+      if (!interrupted) interrupted = post_msg(state_->frame, WM_INTERRUPT, 0, 0);
+    };
+
+    const int status = run();
+
+    ASSERT_TRUE(interrupted);
+    ASSERT_FALSE(bar.empty());
+    if (answer == MBID_YES) {
+      EXPECT_EQ(status, kExitCancelled);
+      EXPECT_EQ(shown(kFlowMessages), (Ids{953}));
+      EXPECT_NE(bar.back(), "100 %") << "the validation stopped";
+    } else {
+      EXPECT_EQ(shown(kFlowMessages), (Ids{953, 935}));
+      EXPECT_EQ(bar.back(), "100 %");
+    }
+  }
+}
+
 TEST_F(FlowTest, AnUnreadablePackedFileEndsWith911AndItsCode) {
   EXPECT_EQ(run(), kExitPackedFileBad);
   EXPECT_EQ(texts(), std::vector<std::string>{"ERROR 5005: Internal error.  Unpacking has been stopped."});
