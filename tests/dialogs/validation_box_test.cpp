@@ -51,13 +51,16 @@ TEST_F(ValidationBoxTest, ShowsThePackedFileAndPaintsItsBarDirectly) {
     const char* text;
   };
   // Control 403 of the box lies at 10, 40 and is 280 by 8.
+  // A report that leaves the bar as it stands paints nothing.
   for (const Case& c : {Case{10'000'000, 20'000'000, 3, " 50 %"}, Case{100, -45'760, 1, ""},
-                        Case{61'440, -45'760, 3, "100 %"}, Case{1, 0, 3, "100 %"}}) {
+                        Case{61'440, -45'760, 3, "100 %"}, Case{1, 0, 0, ""}, Case{100, -45'760, 1, ""},
+                        Case{1, 0, 3, "100 %"}}) {
     SCOPED_TRACE(c.done);
     screen_.clear_paint_log();
     report_validation_progress(state_, c.done, c.total);
     const std::vector<PaintOp>& ops = screen_.paint_log();
     ASSERT_EQ(ops.size(), c.ops);
+    if (c.ops == 0) continue;
     EXPECT_EQ(ops[0].window, box);
     EXPECT_EQ(ops[0].rect, (Rect{11, 41, 289, 47}));
     if (c.ops == 3) {
