@@ -30,7 +30,7 @@ CommandLine usage_error(const std::string& error) {
 
 const char* command_usage_line() {
   return "usage: PACKED-FILE [--check | --list | --info | --target DIR | --remove] [--quiet] "
-         "[--no-wait] [--ui=terminal|headless] [/nx] (see --help)";
+         "[--no-wait] [--ui=desktop|terminal|headless] [/nx] (see --help)";
 }
 
 const char* command_help_text() {
@@ -52,7 +52,10 @@ const char* command_help_text() {
          "                        fails prints every message\n"
          "  --no-wait             do not wait for the setup program (unattended);\n"
          "                        by default its failure is ours (exit status 6)\n"
-         "  --ui=terminal|headless  how to ask (default: what is available)\n"
+         "  --ui=desktop|terminal|headless\n"
+         "                        how to ask: in windows, in the terminal, or nobody\n"
+         "                        (default: windows when a display can be reached,\n"
+         "                        else the terminal)\n"
          "  /nx                   unpack only: no record of the destination, no\n"
          "                        reminder, no setup program\n"
          "\n"
@@ -63,7 +66,8 @@ const char* command_help_text() {
          "  0  the product was unpacked (and its setup program started), or the\n"
          "     earlier delivery was removed\n"
          "  1  the program, or the setup program, could not be started\n"
-         "  2  bad command line, or no terminal to ask on (use --target DIR)\n"
+         "  2  bad command line, or neither a display nor a terminal to ask on\n"
+         "     (use --target DIR)\n"
          "  3  the packed file could not be read or is corrupted\n"
          "  4  unpacking failed\n"
          "  5  cancelled or declined; --remove found no earlier delivery\n"
@@ -105,12 +109,14 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       }
       if (line.target.empty()) return usage_error("--target needs a directory");
       line.has_target = true;
+    } else if (argument == "--ui=desktop") {
+      line.ui = UiChoice::kDesktop;
     } else if (argument == "--ui=terminal") {
       line.ui = UiChoice::kTerminal;
     } else if (argument == "--ui=headless") {
       line.ui = UiChoice::kHeadless;
     } else if (argument.rfind("--ui", 0) == 0) {
-      return usage_error("--ui takes terminal or headless, as --ui=terminal");
+      return usage_error("--ui takes desktop, terminal or headless, as --ui=terminal");
     } else {
       return usage_error("unknown option " + std::string(argument));
     }

@@ -17,7 +17,7 @@ enum class CommandAction {
   kUsageError,  // an unknown option or a missing value; see `error`
 };
 
-enum class UiChoice { kAutomatic, kTerminal, kHeadless };
+enum class UiChoice { kAutomatic, kDesktop, kTerminal, kHeadless };
 
 struct CommandLine {
   CommandAction action = CommandAction::kDeliver;
@@ -28,7 +28,7 @@ struct CommandLine {
   bool remove = false;          // --remove: delete an earlier delivery
   bool quiet = false;           // --quiet
   bool no_wait = false;         // --no-wait: an unattended run does not wait for the setup program
-  UiChoice ui = UiChoice::kAutomatic;  // --ui=terminal|headless
+  UiChoice ui = UiChoice::kAutomatic;  // --ui=desktop|terminal|headless
 };
 
 // Reads argv[1] on. Options may come in any order; a second action option

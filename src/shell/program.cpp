@@ -14,6 +14,7 @@
 #include "shell/setup_launcher.h"
 #include "shell/start_up.h"
 #include "shell/unattended.h"
+#include "ui/desktop/desktop_renderer.h"
 #include "ui/headless_renderer.h"
 #include "ui/terminal_renderer.h"
 #include "ui/terminal_signals.h"
@@ -88,6 +89,23 @@ int run_in_terminal(const CommandLine& line, TerminalRenderer& terminal) {
   return kExitStartFailed;
 }
 
+// A person answers in windows. Nobody may be watching the terminal we were
+// started from, if any: a signal rolls back like an unattended run's, and
+// the setup program starts on its own, with no terminal.
+int run_on_desktop(const CommandLine& line, DesktopRenderer& desktop) {
+  DeliveryState state;
+  fill_common(state, line);
+  state.settings.session_mode = SessionMode::kDesktop;
+  state.settings.announce = nullptr;
+  DeliverySignals signals(state, nullptr);
+  signals.install({SIGINT, SIGTERM, SIGHUP});
+  const int status = run_delivery(state, &desktop);
+  signals.uninstall();
+  desktop.shutdown();
+  say_how_a_signal_ended(state);
+  return status;
+}
+
 }  // namespace
 
 int run_program(const CommandLine& line) {
@@ -99,6 +117,12 @@ int run_program(const CommandLine& line) {
     return kExitUsage;
   }
   std::string reason;
+  if (line.ui != UiChoice::kTerminal) {
+    std::unique_ptr<DesktopRenderer> desktop = make_desktop_renderer(&reason);
+    if (desktop) return run_on_desktop(line, *desktop);
+    // Falling back is silent unless windows were asked for by name.
+    if (line.ui == UiChoice::kDesktop) std::fprintf(stderr, "kavel: no desktop: %s\n", reason.c_str());
+  }
   std::unique_ptr<TerminalRenderer> terminal = make_terminal_renderer(&reason);
   if (terminal) return run_in_terminal(line, *terminal);
   std::fprintf(stderr,

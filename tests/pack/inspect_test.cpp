@@ -192,7 +192,7 @@ TEST(BareDeliveryProgram, HelpVersionAndUsage) {
   }
   EXPECT_EQ(help.out.rfind("usage:", 0), 0u) << "no product to name";
   EXPECT_EQ(run_command({KAVEL_BIN, "--version"}).out, std::string("kavel ") + KAVEL_VERSION + "\n");
-  for (const char* bad : {"--unpack-now", "--ui=desktop", "--target"}) {
+  for (const char* bad : {"--unpack-now", "--ui=windows", "--target"}) {
     const CommandResult result = run_command({KAVEL_BIN, bad});
     EXPECT_EQ(result.status, 2) << bad;
     EXPECT_NE(result.err.find("usage:"), std::string::npos) << bad;
@@ -215,7 +215,8 @@ TEST(CommandLineParsing, OptionsAndTheirErrors) {
       {{"--target"}, CommandAction::kUsageError},
       {{"--target="}, CommandAction::kUsageError},
       {{"--target", "/a", "--remove"}, CommandAction::kUsageError},
-      {{"--ui=desktop"}, CommandAction::kUsageError},
+      {{"--ui=windows"}, CommandAction::kUsageError},
+      {{"--ui=desktop"}, CommandAction::kDeliver},
       {{"nx"}, CommandAction::kUsageError},
   };
   for (const Case& c : cases) {
@@ -240,6 +241,8 @@ TEST(CommandLineParsing, OptionsAndTheirErrors) {
   const CommandLine removal = parse_command_line(3, remove_argv);
   EXPECT_TRUE(removal.remove);
   EXPECT_EQ(removal.ui, UiChoice::kTerminal);
+  const char* desktop_argv[] = {"kavel", "--ui=desktop"};
+  EXPECT_EQ(parse_command_line(2, desktop_argv).ui, UiChoice::kDesktop);
 }
 
 }  // namespace

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/shell_command.h"
+
 namespace kavel::testing {
 
-// Runs a shell command and returns what it printed on standard output.
-std::string shell_output(const std::string& command);
-// Quotes a text for the shell.
-std::string shell_quote(const std::string& text);
 // True when tmux can be run here.
 bool tmux_available();
 
