@@ -59,7 +59,9 @@ size_t files_below(const fs::path& dir) {
 class DesktopDelivery : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    root_ = fs::temp_directory_path() / ("kavel-desktop-" + std::to_string(getpid()));
+    // Pictures kept for the documentation show a short, steady path.
+    const bool keeping = std::getenv("KAVEL_SAVE_SCREENS") != nullptr;
+    root_ = fs::temp_directory_path() / (keeping ? std::string("demo") : "kavel-desktop-" + std::to_string(getpid()));
     fs::remove_all(root_);
     const fs::path small = root_ / "source" / "orchard";
     write_file(small / "NOTES.TXT", "Orchard Notes\n");
@@ -116,7 +118,10 @@ class DesktopDelivery : public ::testing::Test {
     return env;
   }
 
-  std::unique_ptr<Program> start(const std::string& packed, std::vector<std::string> args = {}) {
+  // Starts a packed file; windows are asked for by name, so that standard
+  // error says why when they cannot be had (the whole delivery takes the
+  // program's own choice).
+  std::unique_ptr<Program> start(const std::string& packed, std::vector<std::string> args = {"--ui=desktop"}) {
     args.insert(args.begin(), (root_ / packed).string());
     return std::make_unique<Program>(args, environment(), (home_ / "stdout").string(),
                                      (home_ / "stderr").string());
@@ -153,7 +158,7 @@ class DesktopDelivery : public ::testing::Test {
 };
 
 TEST_F(DesktopDelivery, WholeDeliveryFromDestinationToSetupProgram) {
-  auto program = start("orchard.run");
+  auto program = start("orchard.run", {});
   const std::string destination = display_->wait_for_window(kDestinationTitle);
   ASSERT_FALSE(destination.empty()) << read_file(home_ / "stderr");
   ASSERT_FALSE(main_window().empty()) << "the main window shows the product";
@@ -247,6 +252,7 @@ TEST_F(DesktopDelivery, SecondRunOffersToRemoveTheFirst) {
 }
 
 TEST_F(DesktopDelivery, AboutBoxAndQuitQuestion) {
+  for (const char* dir : {"Documents", "Projects", "Music"}) fs::create_directories(home_ / dir);
   auto program = start("orchard.run");
   const std::string destination = display_->wait_for_window(kDestinationTitle);
   ASSERT_FALSE(destination.empty()) << read_file(home_ / "stderr");

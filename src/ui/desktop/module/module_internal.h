@@ -14,7 +14,7 @@ typedef struct Record {
   uint32_t kind;
   KavelWindow last;    /* the numbers of the last description (pointers cleared) */
   GtkWidget* window;   /* a top-level window: its GtkWindow */
-  GtkWidget* fixed;    /* a top-level window: where its children go */
+  GtkWidget* area;     /* a top-level window: where its children go (a dialog: a GtkLayout) */
   GtkWidget* widget;   /* what shows it: a control, a frame's client area */
   GtkWidget* inner;    /* a list's tree view, a menu bar */
   GtkWidget* default_button;

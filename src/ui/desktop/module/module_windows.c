@@ -1,6 +1,8 @@
 /* The host's windows as GTK widgets: a frame is a GtkWindow with a menu bar
  * over a drawing area, a dialog a GtkWindow holding its controls on a
- * GtkFixed at their template places, each control a native widget. The
+ * GtkLayout at their template places (a layout, unlike a GtkFixed, keeps
+ * the size it is given whatever its children would like), each control a
+ * native widget. The
  * widgets' signals become raw input for the host; while the host's changes
  * are applied (kavel_applying) the signals they cause are not input. */
 #include <math.h>
@@ -208,17 +210,17 @@ static Record* create_toplevel(const KavelWindow* w) {
   g_signal_connect(window, "set-focus", G_CALLBACK(on_set_focus), as_data(w->hwnd));
   gtk_window_set_icon_name(window, "system-software-install");
   if (w->kind == KAVEL_KIND_FRAME) {
-    r->fixed = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    r->area = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     r->inner = gtk_menu_bar_new();
-    gtk_box_pack_start(GTK_BOX(r->fixed), r->inner, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(r->area), r->inner, FALSE, FALSE, 0);
   } else {
-    r->fixed = gtk_layout_new(NULL, NULL);
+    r->area = gtk_layout_new(NULL, NULL);
     gtk_window_set_resizable(window, FALSE);
     gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
     gtk_window_set_skip_taskbar_hint(window, TRUE);
   }
-  gtk_container_add(GTK_CONTAINER(window), r->fixed);
-  gtk_widget_show_all(r->fixed);
+  gtk_container_add(GTK_CONTAINER(window), r->area);
+  gtk_widget_show_all(r->area);
   return r;
 }
 
@@ -309,9 +311,9 @@ static Record* create_control(const KavelWindow* w, Record* parent) {
   r->widget = widget;
   tag(widget, w->hwnd);
   if (parent->kind == KAVEL_KIND_FRAME) {
-    gtk_box_pack_start(GTK_BOX(parent->fixed), widget, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(parent->area), widget, TRUE, TRUE, 0);
   } else {
-    gtk_layout_put(GTK_LAYOUT(parent->fixed), widget, 0, 0);
+    gtk_layout_put(GTK_LAYOUT(parent->area), widget, 0, 0);
   }
   gtk_widget_show_all(widget);
   return r;
@@ -407,7 +409,7 @@ static void apply_toplevel(Record* r, const KavelWindow* w) {
   }
   const int width = px(w->cx, kavel_unit_x);
   const int height = px(w->cy, kavel_unit_y);
-  gtk_widget_set_size_request(r->fixed, width, height);
+  gtk_widget_set_size_request(r->area, width, height);
   int left = area.x + px(w->x, kavel_unit_x);
   int top = area.y + area.height - px(w->y + w->cy, kavel_unit_y);
   /* A dialog stays on the screen, whatever the scale. */
@@ -533,7 +535,7 @@ static void apply_control(Record* r, Record* parent, const KavelWindow* w) {
     if (natural > height) top -= (natural - height) / 2;
   }
   gtk_widget_set_size_request(r->widget, width, height);
-  gtk_layout_move(GTK_LAYOUT(parent->fixed), r->widget, px(w->x, kavel_unit_x), top);
+  gtk_layout_move(GTK_LAYOUT(parent->area), r->widget, px(w->x, kavel_unit_x), top);
 }
 
 static void keep_numbers(Record* r, const KavelWindow* w) {
@@ -548,7 +550,7 @@ void kavel_window_changed(const KavelWindow* w) {
   Record* r = kavel_find_record(w->hwnd);
   const gboolean toplevel = w->kind == KAVEL_KIND_FRAME || w->kind == KAVEL_KIND_DIALOG;
   Record* parent = toplevel ? NULL : kavel_find_record(w->parent);
-  if (!toplevel && (parent == NULL || parent->fixed == NULL)) return;
+  if (!toplevel && (parent == NULL || parent->area == NULL)) return;
   kavel_applying++;
   if (r == NULL) r = toplevel ? create_toplevel(w) : create_control(w, parent);
   if (toplevel) {
