@@ -7,11 +7,11 @@ in a terminal (tmux).
 Not a test: nothing runs it but a developer. See bench/README.md.
 
 How each is taken:
-- unpacking in windows: from the Enter that accepts the destination (an
-  empty directory that exists, so nothing more is asked; /nx, so no
-  reminder follows) to the success box showing;
+- unpacking in windows: from the Enter that confirms creating the
+  destination to the success box showing (/nx: no reminder follows);
 - unpacking unattended: `PACKED --target DIR --no-wait /nx` lists each file
-  as it is written; from the first name listed to the program's end;
+  as it is written (on a pseudo-terminal, so line by line); from the first
+  name listed to the program's end;
 - to the destination dialog: from the start of the program to its window
   (xdotool) or its title on the terminal's screen (tmux capture-pane).
 Windows are looked for every 5 ms, so each figure may be a few ms late.
@@ -19,6 +19,7 @@ Windows are looked for every 5 ms, so each figure may be a few ms late.
 
 import argparse
 import os
+import pty
 import shutil
 import statistics
 import subprocess
@@ -96,28 +97,43 @@ def fresh(path):
 def headless_unpack(packed, work):
     home, target = work / "home", work / "headless-target"
     fresh(home)
-    fresh(target)
+    shutil.rmtree(target, ignore_errors=True)
+    # A terminal for its output, so that each name comes as it is written.
+    master, slave = pty.openpty()
     proc = subprocess.Popen([str(packed), "--target", str(target), "--no-wait", "/nx"],
-                            env=program_env(home), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    proc.stdout.readline()
-    first = time.monotonic()
-    proc.stdout.read()
-    if proc.wait() != 0:
+                            env=program_env(home), stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    first = None
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the program ended
+            break
+        if not chunk:
+            break
+        if first is None:
+            first = time.monotonic()
+    end = time.monotonic()
+    os.close(master)
+    if proc.wait() != 0 or first is None:
         raise RuntimeError("the unattended delivery failed")
-    return time.monotonic() - first
+    return end - first
 
 
 def desktop_unpack(packed, work, display):
     home, target = work / "home", work / "desktop-target"
     fresh(home)
-    fresh(target)
+    shutil.rmtree(target, ignore_errors=True)
     proc = subprocess.Popen([str(packed), "/nx"], env=program_env(home, display.name),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     dialog = wait_for(lambda: display.window(DESTINATION), "the destination dialog")
     display.xdotool("windowfocus", "--sync", dialog, "key", "Tab", "ctrl+a", "type", str(target))
     display.xdotool("windowfocus", "--sync", dialog, "key", "Return")
+    create = wait_for(lambda: display.window(BOX), "the question to create the destination")
+    display.xdotool("windowfocus", "--sync", create, "key", "Return")
     start = time.monotonic()
-    box = wait_for(lambda: display.window(BOX), "the success box")
+    box = wait_for(lambda: [w for w in display.xdotool("search", "--onlyvisible", "--name", BOX)
+                            if w != create], "the success box")[0]
     span = time.monotonic() - start
     display.xdotool("windowfocus", "--sync", box, "key", "Return")
     if proc.wait(timeout=TIMEOUT) != 0:

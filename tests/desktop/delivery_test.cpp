@@ -258,12 +258,13 @@ TEST_F(DesktopDelivery, AboutBoxAndQuitQuestion) {
   ASSERT_FALSE(destination.empty()) << read_file(home_ / "stderr");
   const std::string frame = main_window();
   ASSERT_FALSE(frame.empty());
-  // Browse has the keyboard: Space presses it; Escape cancels the chooser.
+  // Browse has the keyboard: Space presses it; the chooser's close button
+  // is its Cancel.
   display_->keys(destination, "space");
   const std::string chooser = display_->wait_for_window("^Choose Destination Directory$");
   ASSERT_FALSE(chooser.empty());
   keep_screen("chooser");
-  display_->keys(chooser, "Escape");
+  ASSERT_TRUE(display_->close(chooser));
   ASSERT_TRUE(display_->wait_gone(chooser));
   // Alt+A is the menu's About, from wherever the keyboard is.
   display_->keys(destination, "alt+a");
