@@ -159,7 +159,10 @@ def desktop_start(packed, work, display):
 def terminal_start(packed, work):
     home = work / "home"
     fresh(home)
-    socket = f"kavel-bench-{os.getpid()}"
+    # A server of its own each time: one that is still going away refuses
+    # a new session.
+    terminal_start.runs = getattr(terminal_start, "runs", 0) + 1
+    socket = f"kavel-bench-{os.getpid()}-{terminal_start.runs}"
     command = f"env -i HOME={home} PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=xterm-256color {packed} --ui=terminal"
     start = time.monotonic()
     subprocess.run(["tmux", "-L", socket, "new-session", "-d", "-x", "80", "-y", "24", command], check=True)

@@ -291,6 +291,34 @@ TEST_F(DesktopDelivery, AboutBoxAndQuitQuestion) {
   EXPECT_EQ(read_file(home_ / "stderr"), "");
 }
 
+// The validation box shows only while a large file is checked: a picture
+// of it is taken for the documentation only, from a product made for it.
+TEST_F(DesktopDelivery, ValidationBoxPicture) {
+  if (std::getenv("KAVEL_SAVE_SCREENS") == nullptr) GTEST_SKIP() << "only when taking pictures";
+  const fs::path source = root_ / "source" / "archive";
+  write_file(source / "archive.bin", noise(size_t{600} << 20, 7));
+  pack(source, root_ / "archive.run", "--store");
+  fs::remove_all(source);
+  auto program = start("archive.run");
+  // Its frame has neither title nor border.
+  const std::string box = display_->wait_for_window("^$");
+  ASSERT_FALSE(box.empty());
+  // Mapped is not yet drawn: wait until the middle of the screen, where it
+  // stands, shows neither the bare screen nor the main window.
+  auto middle = [this] {
+    return shell_output("DISPLAY=" + display_->name() + " import -window root -gravity center -crop 1x1+0+0 txt:- 2>/dev/null");
+  };
+  std::string pixel;
+  for (int i = 0; i < 200; ++i) {
+    pixel = middle();
+    if (pixel.find("black") == std::string::npos && pixel.find("cyan") == std::string::npos) break;
+    usleep(10000);
+  }
+  keep_screen("validation");
+  EXPECT_FALSE(display_->wait_for_window(kDestinationTitle).empty());
+  fs::remove(root_ / "archive.run");
+}
+
 // No display to be had: without a terminal either, the advice and exit 2;
 // only --ui=desktop says why the windows did not come.
 TEST_F(DesktopDelivery, FallsBackSilentlyWithoutADisplay) {
