@@ -7,7 +7,6 @@
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
 #include "resources/strings.h"
-#include "shell/delivery_state.h"
 
 namespace kavel {
 
@@ -21,7 +20,7 @@ enum : uint32_t {
 constexpr uint16_t kFirstTextControl = ABOUT_DESCRIPTION;
 constexpr const char* kUnnamedProduct = "Unnamed product";
 
-void initialise(Hwnd dialog, const DeliveryState& state) {
+void initialise(Hwnd dialog, const AboutBoxContext& context) {
   center_on_parent(dialog);
   prune_system_menu(dialog);
   set_window_text(dialog, load_string(kTitle));
@@ -29,27 +28,25 @@ void initialise(Hwnd dialog, const DeliveryState& state) {
   for (uint16_t n = 0; n < 3; ++n) {
     set_dlg_item_text(dialog, static_cast<uint16_t>(kFirstTextControl + n), load_string(kFirstText + n));
   }
-  // While the worker validates the packed file, the product is not known yet
-  // (and its record is the worker's to write).
-  const bool validating = state.validation_box.load() != kNoWindow;
   set_dlg_item_text(dialog, ABOUT_PRODUCT,
-                    validating ? std::string(kUnnamedProduct) : printable_text(state.container.product_description));
+                    context.product.empty() ? std::string(kUnnamedProduct) : printable_text(context.product));
 }
 
 }  // namespace
 
-Hwnd open_about_box(DeliveryState& state) {
+Hwnd open_about_box(AboutBoxContext context) {
+  Hwnd* const open_box = context.open_box;
   const Hwnd box = load_dialog(
-      HWND_DESKTOP, state.client,
-      [&state](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) -> MResult {
+      HWND_DESKTOP, context.owner,
+      [context](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) -> MResult {
         switch (msg) {
           case WM_INITDLG:
-            initialise(dialog, state);
+            initialise(dialog, context);
             return 0;
           case WM_COMMAND:
             // Each About opens a new box; each goes when it closes.
             dismiss_dialog(dialog, 1);
-            if (state.about_box == dialog) state.about_box = kNoWindow;
+            if (context.open_box != nullptr && *context.open_box == dialog) *context.open_box = kNoWindow;
             destroy_window(dialog);
             return 0;
           default:
@@ -57,7 +54,7 @@ Hwnd open_about_box(DeliveryState& state) {
         }
       },
       DLG_ABOUT);
-  state.about_box = box;
+  if (open_box != nullptr) *open_box = box;
   return box;
 }
 

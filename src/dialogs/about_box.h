@@ -4,11 +4,11 @@
 // It closes on OK, Enter or Escape, posts nothing and is destroyed.
 #pragma once
 
+#include <string>
+
 #include "platform/message.h"
 
 namespace kavel {
-
-struct DeliveryState;
 
 // Controls of the about box (template 600).
 enum : uint16_t {
@@ -17,8 +17,17 @@ enum : uint16_t {
   ABOUT_PRODUCT = 609,
 };
 
-// Opens a new about box, modeless and owned by the main window, and records
-// it as the state's about box. Main thread. Returns it, or kNoWindow.
-Hwnd open_about_box(DeliveryState& state);
+// What the about box shows and where it records itself.
+struct AboutBoxContext {
+  Hwnd owner = kNoWindow;  // the main window
+  std::string product;     // empty: not known (yet)
+  // Holds the newest box while it is open (kNoWindow once it has closed);
+  // may be null. Must outlive the box.
+  Hwnd* open_box = nullptr;
+};
+
+// Opens a new about box, modeless and owned by the context's owner. Main
+// thread. Returns it, or kNoWindow.
+Hwnd open_about_box(AboutBoxContext context);
 
 }  // namespace kavel

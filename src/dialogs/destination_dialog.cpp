@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "dialogs/destination_dialog_data.h"
 #include "dialogs/destination_path.h"
 #include "dialogs/directory_chooser.h"
+#include "dialogs/message_boxes.h"
 #include "dialogs/required_space.h"
 #include "dialogs/space_text.h"
 #include "dialogs/window_helpers.h"
@@ -18,8 +18,6 @@
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
 #include "resources/strings.h"
-#include "shell/delivery_state.h"
-#include "shell/message_boxes.h"
 
 namespace kavel {
 
@@ -37,13 +35,33 @@ enum : uint32_t {
   kSpaceRequiredText = 3006,
 };
 
+// What the dialog keeps while it is open. Its procedure owns it.
+struct DestinationDialogData {
+  DestinationDialogContext context;
+  // The drive list's places, item by item.
+  std::vector<Place> listed;
+  // The file system of a path that no listed place holds, shown as one
+  // more item after the places so that its free space can be seen; it
+  // takes no part in reading paths.
+  std::optional<Place> measured;
+};
+
+// The drive list's selected place (the measured item included), or null.
+const Place* selected_place(Hwnd dialog, const DestinationDialogData& data) {
+  const int32_t index = query_list_selection(dialog, DEST_DRIVES);
+  if (index < 0) return nullptr;
+  if (static_cast<size_t>(index) < data.listed.size()) return &data.listed[static_cast<size_t>(index)];
+  if (static_cast<size_t>(index) == data.listed.size() && data.measured) return &*data.measured;
+  return nullptr;
+}
+
 void set_from_table(Hwnd dialog, uint16_t id, uint32_t string_id) {
   set_dlg_item_text(dialog, id, load_string(string_id));
 }
 
 PathContext path_context(Hwnd dialog, const DestinationDialogData& data) {
-  return {data.listed, selected_place(dialog, data), data.state.destination_request.initial_path,
-          data.source.home};
+  return {data.listed, selected_place(dialog, data), data.context.request.initial_path,
+          data.context.places.home};
 }
 
 // What the destination needs and what the file system that will hold it
@@ -55,11 +73,11 @@ struct SpaceFigures {
 
 SpaceFigures space_figures(const DestinationDialogData& data, const std::string& path) {
   SpaceFigures figures;
-  figures.space = measure_destination(data.source, path);
+  figures.space = measure_destination(data.context.places, path);
   const uint64_t block = figures.space && figures.space->block_size != 0 ? figures.space->block_size
                                                                           : kDefaultBlockSize;
   figures.required_kilobytes =
-      kilobytes_rounded_up(required_space(data.state.destination_request, block));
+      kilobytes_rounded_up(required_space(data.context.request, block));
   return figures;
 }
 
@@ -78,7 +96,7 @@ void show_drive_list(Hwnd dialog, DestinationDialogData& data, size_t selected) 
 // its own, named by the directory it would be created in.
 void show_available(Hwnd dialog, DestinationDialogData& data, const std::string& path,
                     const std::optional<FileSystemSpace>& space) {
-  const std::optional<std::string> expanded = expand_home(path, data.source.home);
+  const std::optional<std::string> expanded = expand_home(path, data.context.places.home);
   const Place* holder = expanded ? place_of(data.listed, *expanded) : nullptr;
   if (holder != nullptr) {
     const size_t index = static_cast<size_t>(holder - data.listed.data());
@@ -111,9 +129,7 @@ void show_space(Hwnd dialog, DestinationDialogData& data) {
 }
 
 void initialise(Hwnd dialog, DestinationDialogData& data) {
-  DeliveryState& state = data.state;
-  const DestinationRequest& request = state.destination_request;
-  state.destination_dialog = dialog;
+  const DestinationRequest& request = data.context.request;
   center_on_parent(dialog);
   prune_system_menu(dialog);
   set_window_text(dialog, request.title);
@@ -122,7 +138,7 @@ void initialise(Hwnd dialog, DestinationDialogData& data) {
   set_from_table(dialog, DEST_SPACE_REQUIRED_LABEL, kSpaceRequiredText);
   set_from_table(dialog, DID_CANCEL, kCancelText);
   set_dlg_item_text(dialog, DEST_INSTRUCTIONS, request.instructions);
-  data.listed = fill_drive_list(dialog, DEST_DRIVES, data.source);
+  data.listed = fill_drive_list(dialog, DEST_DRIVES, data.context.places);
   set_dlg_item_text(dialog, DEST_PATH, initial_destination(path_context(dialog, data)));
   show_space(dialog, data);
 }
@@ -147,15 +163,15 @@ bool space_accepted(Hwnd dialog, const DestinationDialogData& data, const std::s
 }
 
 // Ends the dialog and tells the flow how.
-void end_dialog(Hwnd dialog, DeliveryState& state, bool accepted) {
+void end_dialog(Hwnd dialog, const DestinationDialogContext& context, bool accepted) {
   dismiss_dialog(dialog, accepted ? 1 : 0);
-  post_msg(state.client, WM_COMMAND, state.destination_request.reply_command, accepted ? 1 : 0);
-  state.destination_dialog = kNoWindow;
+  post_msg(context.owner, WM_COMMAND, context.request.reply_command, accepted ? 1 : 0);
+  if (context.open_dialog != nullptr) *context.open_dialog = kNoWindow;
   destroy_window(dialog);
 }
 
 void accept(Hwnd dialog, DestinationDialogData& data) {
-  DeliveryState& state = data.state;
+  const DestinationDialogContext& context = data.context;
   const std::string typed = dlg_item_text(dialog, DEST_PATH);
   const std::optional<std::string> path =
       resolve_typed_path(typed, path_context(dialog, data), LabelAlone::kInitialDirectory);
@@ -163,12 +179,35 @@ void accept(Hwnd dialog, DestinationDialogData& data) {
     show_string_s(dialog, kNotValid, typed.c_str(), MB_OK | MB_ERROR);
     return;
   }
-  state.destination_path = *path;
+  if (context.accepted_path != nullptr) *context.accepted_path = *path;
   if (!space_accepted(dialog, data, *path)) return;
   // The user has seen why, and may edit the path.
-  state.created_directories.clear();
-  if (confirm_destination(dialog, *path, &state.created_directories) != kSuccess) return;
-  end_dialog(dialog, state, true);
+  if (context.created_directories != nullptr) context.created_directories->clear();
+  if (confirm_destination(dialog, *path, context.created_directories) != kSuccess) return;
+  end_dialog(dialog, context, true);
+}
+
+// Shows the chosen directory in the path field and selects its place in
+// the drive list. A place the list does not hold yet (mounted since the
+// dialog opened) brings the list up to date.
+void show_chosen(Hwnd dialog, DestinationDialogData& data, const ChosenDirectory& chosen) {
+  set_dlg_item_text(dialog, DEST_PATH, chosen.path);
+  const Place* place = place_of(data.listed, chosen.path);
+  if (place == nullptr && place_of(chosen.places, chosen.path) != nullptr) {
+    data.listed = fill_drive_list(dialog, DEST_DRIVES, chosen.places);
+    place = place_of(data.listed, chosen.path);
+  }
+  if (place != nullptr) select_list_item(dialog, DEST_DRIVES, static_cast<int32_t>(place - data.listed.data()));
+  show_space(dialog, data);
+}
+
+void browse(Hwnd dialog, DestinationDialogData& data) {
+  const PlaceSource& places = data.context.places;
+  const std::optional<ChosenDirectory> chosen =
+      choose_directory(dialog, dlg_item_text(dialog, DEST_PATH), path_context(dialog, data),
+                       places.list ? places.list() : std::vector<Place>{});
+  // The chooser may have outlived the dialog (a quit while it was open).
+  if (chosen && is_window(dialog)) show_chosen(dialog, data, *chosen);
 }
 
 MResult destination_dialog_proc(DestinationDialogData& data, Hwnd dialog, uint32_t msg, MParam mp1,
@@ -190,11 +229,10 @@ MResult destination_dialog_proc(DestinationDialogData& data, Hwnd dialog, uint32
           accept(dialog, data);
           break;
         case DEST_BROWSE:
-          // The chooser may end the dialog's life (a quit while it is open).
-          if (choose_directory(data.state) && destination_dialog_data(dialog) == &data) show_space(dialog, data);
+          browse(dialog, data);
           break;
         case DID_CANCEL:
-          end_dialog(dialog, data.state, false);
+          end_dialog(dialog, data.context, false);
           break;
         default:
           break;
@@ -212,32 +250,19 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-DestinationDialogData* destination_dialog_data(Hwnd dialog) {
-  if (dialog == kNoWindow || !is_window(dialog)) return nullptr;
-  return reinterpret_cast<DestinationDialogData*>(query_window_data(dialog));
-}
-
-const Place* selected_place(Hwnd dialog, const DestinationDialogData& data) {
-  const int32_t index = query_list_selection(dialog, DEST_DRIVES);
-  if (index < 0) return nullptr;
-  if (static_cast<size_t>(index) < data.listed.size()) return &data.listed[static_cast<size_t>(index)];
-  if (static_cast<size_t>(index) == data.listed.size() && data.measured) return &*data.measured;
-  return nullptr;
-}
-
-Hwnd open_destination_dialog(DeliveryState& state) {
-  return open_destination_dialog(state, system_place_source(state.settings.home));
-}
-
-Hwnd open_destination_dialog(DeliveryState& state, PlaceSource places) {
-  // The procedure owns the data; it goes when the dialog is destroyed.
-  auto data = std::make_shared<DestinationDialogData>(DestinationDialogData{state, std::move(places), {}, {}});
+Hwnd open_destination_dialog(DestinationDialogContext context) {
+  Hwnd* const open_dialog = context.open_dialog;
+  const Hwnd owner = context.owner;
+  // The procedure owns the data; it goes when the dialog is destroyed. Each
+  // call holds it too, since a nested loop (the chooser, a question) may
+  // see the dialog destroyed underneath.
+  auto data = std::make_shared<DestinationDialogData>(DestinationDialogData{std::move(context), {}, {}});
   WindowProc proc = [data](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) {
-    if (msg == WM_INITDLG) set_window_data(dialog, reinterpret_cast<uintptr_t>(data.get()));
-    return destination_dialog_proc(*data, dialog, msg, mp1, mp2);
+    const std::shared_ptr<DestinationDialogData> held = data;
+    return destination_dialog_proc(*held, dialog, msg, mp1, mp2);
   };
-  const Hwnd dialog = load_dialog(HWND_DESKTOP, state.client, std::move(proc), DLG_DESTINATION);
-  state.destination_dialog = dialog;
+  const Hwnd dialog = load_dialog(HWND_DESKTOP, owner, std::move(proc), DLG_DESTINATION);
+  if (open_dialog != nullptr) *open_dialog = dialog;
   return dialog;
 }
 

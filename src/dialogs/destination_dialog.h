@@ -4,10 +4,12 @@
 // it turns what was typed into a full path (dialogs/destination_path.h),
 // warns when the place seems too small, has the user confirm an existing
 // directory or create a missing one, and posts the request's reply command
-// to the main window with 1; on Cancel with 0. Everything that differs from
-// one use to another comes in the state's DestinationRequest.
+// to its owner with 1; on Cancel with 0. Everything that differs from one
+// use to another comes in its DestinationRequest.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,35 @@
 
 namespace kavel {
 
-struct DeliveryState;
+// What the destination dialog shows and which command it posts when it
+// ends. The flow fills it before it opens the dialog.
+struct DestinationRequest {
+  std::string title;          // window title of the dialog
+  std::string instructions;   // text of control 301
+  std::string initial_path;   // the directory first offered
+  uint64_t required_size = 0; // bytes the product needs, when space_needed is empty
+  // The bytes the product needs on a file system with blocks of the given
+  // size (the product's files rounded to those blocks, with the margin).
+  std::function<uint64_t(uint64_t block_size)> space_needed;
+  uint32_t reply_command = 0; // posted to the owner: mp2 1 for OK, 0 for Cancel
+};
+
+// What the destination dialog reads and what it may change. The pointers
+// may be null; what they point at must outlive the dialog.
+struct DestinationDialogContext {
+  Hwnd owner = kNoWindow;  // the main window: gets the reply command
+  DestinationRequest request;
+  // The places the drive list offers, the home directory and how free
+  // space is measured.
+  PlaceSource places;
+  // The directory last accepted (written before the space and existence
+  // questions, so it holds what the user asked for even when declined).
+  std::string* accepted_path = nullptr;
+  // The directories made for the accepted path, outermost first.
+  std::vector<std::string>* created_directories = nullptr;
+  // Holds the dialog while it is open, kNoWindow once it has closed.
+  Hwnd* open_dialog = nullptr;
+};
 
 // Controls of the destination dialog (template 300).
 enum : uint16_t {
@@ -30,13 +60,9 @@ enum : uint16_t {
   DEST_SPACE_REQUIRED = 308,
 };
 
-// Opens the dialog, modeless and owned by the main window, from the
-// state's DestinationRequest, and records it as the state's destination
-// dialog. `places` says which places the drive list offers; by default the
-// running system's, with the state's home directory. Main thread. Returns
-// the dialog, or kNoWindow when it could not be made.
-Hwnd open_destination_dialog(DeliveryState& state);
-Hwnd open_destination_dialog(DeliveryState& state, PlaceSource places);
+// Opens the dialog, modeless and owned by the context's owner. Main thread.
+// Returns the dialog, or kNoWindow when it could not be made.
+Hwnd open_destination_dialog(DestinationDialogContext context);
 
 // Has the user confirm `path` as the destination: a path where something
 // exists already (directory or not) must be confirmed for overwriting

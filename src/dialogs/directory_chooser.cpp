@@ -6,17 +6,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "dialogs/destination_dialog.h"
-#include "dialogs/destination_dialog_data.h"
 #include "dialogs/destination_path.h"
+#include "dialogs/drive_list.h"
+#include "dialogs/message_boxes.h"
 #include "dialogs/window_helpers.h"
 #include "platform/dialog.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
 #include "resources/strings.h"
-#include "shell/delivery_state.h"
-#include "shell/message_boxes.h"
 
 namespace kavel {
 
@@ -157,19 +155,6 @@ bool find_start(const std::string& wanted, const Place* selected, Chooser& choos
   return true;
 }
 
-// Shows the chosen directory in the destination dialog and selects its
-// place in the drive list. A place the list does not hold yet (mounted
-// since the dialog opened) brings the list up to date.
-void write_back(Hwnd dialog, DestinationDialogData& data, const Chooser& chooser, const std::string& path) {
-  set_dlg_item_text(dialog, DEST_PATH, path);
-  const Place* place = place_of(data.listed, path);
-  if (place == nullptr && place_of(chooser.places, path) != nullptr) {
-    data.listed = fill_drive_list(dialog, DEST_DRIVES, chooser.places);
-    place = place_of(data.listed, path);
-  }
-  if (place != nullptr) select_list_item(dialog, DEST_DRIVES, static_cast<int32_t>(place - data.listed.data()));
-}
-
 }  // namespace
 
 std::vector<std::string> list_subdirectories(const std::string& path) {
@@ -185,42 +170,31 @@ std::vector<std::string> list_subdirectories(const std::string& path) {
   return names;
 }
 
-bool choose_directory(DeliveryState& state) {
-  const Hwnd destination = state.destination_dialog;
-  DestinationDialogData* data = destination_dialog_data(destination);
-  if (data == nullptr) return false;
-  // Copies: the dialog's data is not to be touched once the chooser has run.
-  const std::string home = data->source.home;
-  const std::string initial_path = state.destination_request.initial_path;
-  const PathContext context{data->listed, selected_place(destination, *data), initial_path, home};
-
+std::optional<ChosenDirectory> choose_directory(Hwnd owner, const std::string& field, const PathContext& context,
+                                                std::vector<Place> places) {
   Chooser chooser;
-  chooser.places = data->source.list ? data->source.list() : std::vector<Place>{};
-  const std::string field = dlg_item_text(destination, DEST_PATH);
+  chooser.places = std::move(places);
   std::optional<std::string> wanted = resolve_typed_path(field, context, LabelAlone::kRoot);
   if (!wanted) wanted = initial_destination(context);
-  if (!find_start(*wanted, context.selected, chooser)) return false;
+  if (!find_start(*wanted, context.selected, chooser)) return std::nullopt;
 
   const Hwnd dialog = load_dialog(
-      HWND_DESKTOP, destination,
+      HWND_DESKTOP, owner,
       [&chooser](Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
         return chooser_proc(chooser, hwnd, msg, mp1, mp2);
       },
       DLG_CHOOSER);
-  if (dialog == kNoWindow) return false;
+  if (dialog == kNoWindow) return std::nullopt;
   const uint32_t result = process_dialog(dialog);
   destroy_window(dialog);
-  if (result != DID_OK) return false;
+  if (result != DID_OK) return std::nullopt;
 
-  const Place& place = chooser.places[chooser.place];
-  std::string chosen = chooser.current;
-  if (chosen == place.path) {
-    chosen = join_below(place.path, directory_part(chooser.places, home, initial_path));
+  const std::string place = chooser.places[chooser.place].path;
+  ChosenDirectory chosen{chooser.current, std::move(chooser.places)};
+  if (chosen.path == place) {
+    chosen.path = join_below(place, directory_part(chosen.places, context.home, context.initial_path));
   }
-  state.destination_path = chosen;
-  // The chooser may have outlived the dialog it was opened from.
-  if (destination_dialog_data(state.destination_dialog) == data) write_back(destination, *data, chooser, chosen);
-  return true;
+  return chosen;
 }
 
 }  // namespace kavel

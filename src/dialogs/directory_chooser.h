@@ -3,19 +3,22 @@
 // the current one. A single click on a directory enters it, ".." goes up
 // (past a place's root as far as /), picking another place goes to its
 // root, and Help shows a short help of the chooser's keys. It starts in the directory the path field names (or the nearest
-// one above it that exists); on OK it writes the directory it is in into
-// the state's destination_path, the path field and the drive list. A
-// place's root is never taken bare: it becomes the place joined with the
-// initial path's directory part, as a label typed alone does.
+// one above it that exists); on OK it returns the directory it is in, and
+// the destination dialog shows it. A place's root is never taken bare: it
+// becomes the place joined with the initial path's directory part, as a
+// label typed alone does.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace kavel {
+#include "dialogs/destination_path.h"
+#include "platform/message.h"
+#include "platform/volumes.h"
 
-struct DeliveryState;
+namespace kavel {
 
 // Controls of the chooser (template 2000).
 enum : uint16_t {
@@ -29,11 +32,20 @@ enum : uint16_t {
 // The entry that goes up a level.
 constexpr const char* kParentEntry = "..";
 
-// Runs the chooser over the state's open destination dialog, which owns it.
-// Returns true when the user chose a directory (the dialog is then
-// updated); false when the user cancelled or the chooser could not be shown
-// (no destination dialog, no place to start in). Main thread.
-bool choose_directory(DeliveryState& state);
+// The directory the user chose, and the places the chooser offered (one
+// mounted since the destination dialog filled its list is among them).
+struct ChosenDirectory {
+  std::string path;
+  std::vector<Place> places;
+};
+
+// Runs the chooser, modal and owned by `owner`, over `places`. It starts
+// where `field` (the path field's text) leads when read in `context`, the
+// destination dialog's. Returns the choice; nothing when the user
+// cancelled or the chooser could not be shown (no place to start in).
+// Main thread.
+std::optional<ChosenDirectory> choose_directory(Hwnd owner, const std::string& field, const PathContext& context,
+                                                std::vector<Place> places);
 
 // The names of the directories in `path`, sorted, without those whose name
 // begins with "." (hidden); empty when it cannot be read.

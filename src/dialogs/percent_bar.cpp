@@ -3,7 +3,7 @@
 
 #include "platform/paint.h"
 #include "platform/window.h"
-#include "shell/format_grouped_number.h"
+#include "dialogs/format_grouped_number.h"
 
 namespace kavel {
 

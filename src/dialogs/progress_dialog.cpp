@@ -12,8 +12,7 @@
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
 #include "resources/strings.h"
-#include "shell/delivery_state.h"
-#include "shell/message_boxes.h"
+#include "dialogs/message_boxes.h"
 
 namespace kavel {
 
@@ -42,9 +41,9 @@ constexpr TableText kTableTexts[] = {
 };
 
 struct ProgressDialog {
-  explicit ProgressDialog(DeliveryState& delivery) : state(delivery) {}
+  explicit ProgressDialog(const ProgressDialogContext& from) : context(from) {}
 
-  DeliveryState& state;
+  ProgressDialogContext context;
   ElapsedTime clock;
   bool asking = false;                // the cancel question is open
   bool finished_while_asking = false;
@@ -56,7 +55,7 @@ void initialise(Hwnd dialog, ProgressDialog& data) {
   prune_system_menu(dialog);
   set_window_text(dialog, load_string(kTitle));
   for (const TableText& text : kTableTexts) set_dlg_item_text(dialog, text.control, load_string(text.string_id));
-  set_dlg_item_text(dialog, PROGRESS_SOURCE, data.state.packed_file_path);
+  set_dlg_item_text(dialog, PROGRESS_SOURCE, data.context.packed_file_path);
   set_dlg_item_text(dialog, PROGRESS_TARGET, " ");
   data.clock = ElapsedTime{};
   set_dlg_item_text(dialog, PROGRESS_CLOCK, data.clock.text());
@@ -67,33 +66,33 @@ void initialise(Hwnd dialog, ProgressDialog& data) {
 void finish(Hwnd dialog, ProgressDialog& data, MParam flag) {
   stop_timer(dialog, kClockTimer);
   dismiss_dialog(dialog, 0);
-  DeliveryState& state = data.state;
-  post_msg(state.client, WM_COMMAND, static_cast<MParam>(state.progress.completion_command.load()), flag);
+  ProgressDialogContext& context = data.context;
+  post_msg(context.owner, WM_COMMAND, static_cast<MParam>(context.progress.completion_command.load()), flag);
   // The worker has finished with it: it sent the command that ends it.
-  if (state.progress_dialog.load() == dialog) {
-    state.progress.dialog_present = false;
-    state.progress_dialog = kNoWindow;
+  if (context.open_dialog.load() == dialog) {
+    context.progress.dialog_present = false;
+    context.open_dialog = kNoWindow;
   }
   destroy_window(dialog);
 }
 
 void ask_to_cancel(Hwnd dialog, ProgressDialog& data) {
   if (data.asking) return;
-  DeliveryState& state = data.state;
+  ProgressDialogContext& context = data.context;
   data.asking = true;
-  state.pause_gate.close();
+  context.pause_gate.close();
   const uint32_t answer = show_string(dialog, kCancelQuestion, MB_YESNO | MB_QUERY);
   if (answer == MBID_YES && !data.finished_while_asking) {
-    state.progress.cancel_requested = 1;
+    context.progress.cancel_requested = 1;
     set_dlg_item_text(dialog, PROGRESS_STATUS, load_string(kCanceling));
     set_dlg_item_text(dialog, PROGRESS_TARGET, "");
-    state.progress.completion_command = kRemovalDone;
+    context.progress.completion_command = kRemovalDone;
   }
-  const uint32_t opened = state.pause_gate.open();
+  const uint32_t opened = context.pause_gate.open();
   data.asking = false;
   if (opened != 0 && opened != kGateNotClosed) {
     show_string(dialog, kCannotResume, MB_OK | MB_ERROR);
-    post_msg(state.client, WM_QUIT, 0, 0);
+    post_msg(context.owner, WM_QUIT, 0, 0);
     return;
   }
   if (data.finished_while_asking) finish(dialog, data, data.finished_flag);
@@ -109,7 +108,7 @@ MResult progress_dialog_proc(ProgressDialog& data, Hwnd dialog, uint32_t msg, MP
       set_dlg_item_text(dialog, PROGRESS_CLOCK, data.clock.text());
       return 0;
     case WM_PAINT:
-      draw_percent_bar(dialog, PROGRESS_BAR, data.state.progress.percent_done.load());
+      draw_percent_bar(dialog, PROGRESS_BAR, data.context.progress.percent_done.load());
       return def_dlg_proc(dialog, msg, mp1, mp2);
     case WM_COMMAND:
       switch (short1_from_mp(mp1)) {
@@ -137,16 +136,16 @@ MResult progress_dialog_proc(ProgressDialog& data, Hwnd dialog, uint32_t msg, MP
 
 }  // namespace
 
-Hwnd open_progress_dialog(DeliveryState& state) {
-  auto data = std::make_shared<ProgressDialog>(state);
+Hwnd open_progress_dialog(const ProgressDialogContext& context) {
+  auto data = std::make_shared<ProgressDialog>(context);
   const Hwnd dialog = load_dialog(
-      HWND_DESKTOP, state.client,
+      HWND_DESKTOP, context.owner,
       [data](Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
         return progress_dialog_proc(*data, hwnd, msg, mp1, mp2);
       },
       DLG_PROGRESS);
-  state.progress_dialog = dialog;
-  state.progress.dialog_present = dialog != kNoWindow;
+  context.open_dialog = dialog;
+  context.progress.dialog_present = dialog != kNoWindow;
   return dialog;
 }
 

@@ -1,14 +1,14 @@
 // The progress dialog: what the user watches while the worker unpacks or
 // removes. It shows a status word, a clock that counts its one-second timer,
-// the percent bar (painted with the state's percent_done), the packed file
+// the percent bar (painted with the progress state's percent_done), the packed file
 // and the file being written, and a Cancel button. The worker writes the
 // status and target texts and disables Cancel itself, repaints the bar with
 // a synchronous WM_PAINT, and ends every operation by sending command 414
 // with 1 (unpacked) or 0; the dialog then closes and posts the state's
-// completion_command with that flag to the main window.
+// progress state's completion_command with that flag to its owner.
 //
 // Cancel asks whether to cancel (940). While the question is open the
-// worker stands still: the dialog closes the state's pause gate before it
+// worker stands still: the dialog closes the pause gate before it
 // asks and opens it after the answer, and the worker waits at the gate at
 // its next cancel check. Yes sets cancel_requested, shows "Canceling" and
 // makes the dialog post 1007 when it closes. An operation that ends while
@@ -16,13 +16,15 @@
 // ended; the answer then comes too late to change it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
+#include "engine/progress_state.h"
 #include "platform/message.h"
+#include "platform/pause_gate.h"
 
 namespace kavel {
-
-struct DeliveryState;
 
 // Controls of the progress dialog (template 400).
 enum : uint16_t {
@@ -40,9 +42,19 @@ constexpr uint16_t kOperationFinishedCommand = 414;
 constexpr uint16_t kClockTimer = 1;
 constexpr uint32_t kClockIntervalMs = 1000;
 
-// Opens the dialog, modeless and owned by the main window, and records it
-// as the state's progress dialog. The flow sets completion_command first.
+// What the progress dialog reads and what it shares with the worker; all
+// of it must outlive the dialog.
+struct ProgressDialogContext {
+  Hwnd owner;                     // the main window: gets the completion command
+  std::string packed_file_path;   // shown as the source
+  ProgressState& progress;
+  PauseGate& pause_gate;          // closed while the cancel question is open
+  std::atomic<Hwnd>& open_dialog; // holds the dialog while it is open
+};
+
+// Opens the dialog, modeless and owned by the context's owner, and records
+// it in the context's open_dialog. The flow sets completion_command first.
 // Main thread. Returns the dialog, or kNoWindow.
-Hwnd open_progress_dialog(DeliveryState& state);
+Hwnd open_progress_dialog(const ProgressDialogContext& context);
 
 }  // namespace kavel

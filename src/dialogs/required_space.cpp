@@ -3,8 +3,7 @@
 
 #include <limits>
 
-#include "container/unpacked_footprint.h"
-#include "shell/delivery_state.h"
+#include "dialogs/destination_dialog.h"
 
 namespace kavel {
 
@@ -15,8 +14,7 @@ uint64_t with_margin(uint64_t bytes) {
 }
 
 uint64_t required_space(const DestinationRequest& request, uint64_t block_size) {
-  if (!request.footprint) return request.required_size;
-  return with_margin(space_on_disk(*request.footprint, block_size));
+  return request.space_needed ? request.space_needed(block_size) : request.required_size;
 }
 
 }  // namespace kavel

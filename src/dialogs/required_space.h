@@ -18,8 +18,7 @@ inline constexpr uint64_t kDefaultBlockSize = 4096;
 uint64_t with_margin(uint64_t bytes);
 
 // The bytes `request` needs on a file system with `block_size`-byte blocks:
-// its footprint rounded to those blocks, with the margin; without a
-// footprint, the request's required_size as it stands.
+// what its space_needed says; without one, its required_size as it stands.
 uint64_t required_space(const DestinationRequest& request, uint64_t block_size);
 
 }  // namespace kavel

@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "shell/format_grouped_number.h"
+#include "dialogs/format_grouped_number.h"
 
 namespace kavel {
 

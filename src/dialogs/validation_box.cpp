@@ -7,7 +7,6 @@
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
 #include "resources/strings.h"
-#include "shell/delivery_state.h"
 
 namespace kavel {
 
@@ -26,25 +25,25 @@ std::string please_wait_text(const std::string& path) {
 
 }  // namespace
 
-Hwnd open_validation_box(DeliveryState& state) {
-  state.validation_percent = 0;
+Hwnd open_validation_box(Hwnd owner, const std::string& packed_file_path, ValidationProgress& progress) {
+  progress.percent = 0;
   const Hwnd box = load_dialog(
-      HWND_DESKTOP, state.client,
-      [&state](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) -> MResult {
+      HWND_DESKTOP, owner,
+      [&progress, packed_file_path](Hwnd dialog, uint32_t msg, MParam mp1, MParam mp2) -> MResult {
         switch (msg) {
           case WM_INITDLG:
             center_on_parent(dialog);
-            set_dlg_item_text(dialog, VALIDATION_TEXT, please_wait_text(state.packed_file_path));
+            set_dlg_item_text(dialog, VALIDATION_TEXT, please_wait_text(packed_file_path));
             return 0;
           case WM_PAINT:
-            draw_percent_bar(dialog, VALIDATION_BAR, state.validation_percent.load());
+            draw_percent_bar(dialog, VALIDATION_BAR, progress.percent.load());
             return def_dlg_proc(dialog, msg, mp1, mp2);
           default:
             return def_dlg_proc(dialog, msg, mp1, mp2);
         }
       },
       DLG_VALIDATION);
-  state.validation_box = box;
+  progress.box = box;
   if (box != kNoWindow) show_window(box, true);
   return box;
 }
@@ -55,13 +54,13 @@ int64_t validation_percent(int64_t done, int64_t total) {
   return done * 100 / total;
 }
 
-void report_validation_progress(DeliveryState& state, int64_t done, int64_t total) {
+void report_validation_progress(ValidationProgress& progress, int64_t done, int64_t total) {
   const int64_t percent = validation_percent(done, total);
   // Below 0 or above 100 the bar is full.
   const uint32_t shown = percent < 0 || percent > 100 ? 100 : static_cast<uint32_t>(percent);
   // A chunk that leaves the bar as it was is not worth a trip to the main thread.
-  if (state.validation_percent.exchange(shown) == shown) return;
-  send_msg(state.validation_box.load(), WM_PAINT, 0, 0);
+  if (progress.percent.exchange(shown) == shown) return;
+  send_msg(progress.box.load(), WM_PAINT, 0, 0);
 }
 
 }  // namespace kavel

@@ -9,11 +9,8 @@
 #include "container/product_record.h"
 #include "container/unpacked_footprint.h"
 #include "container/validation.h"
-#include "dialogs/about_box.h"
-#include "dialogs/destination_dialog.h"
-#include "dialogs/progress_dialog.h"
+#include "dialogs/message_boxes.h"
 #include "dialogs/required_space.h"
-#include "dialogs/validation_box.h"
 #include "platform/dialog.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
@@ -23,8 +20,8 @@
 #include "resources/strings.h"
 #include "shell/delivery_signals.h"
 #include "shell/delivery_state.h"
+#include "shell/dialog_openers.h"
 #include "shell/main_window.h"
-#include "shell/message_boxes.h"
 #include "shell/setup_launcher.h"
 #include "shell/worker.h"
 
@@ -89,7 +86,7 @@ void start_delivery(DeliveryState& state) {
 
 // Step 1001: the worker has proved the packed file intact, or not.
 void packed_file_checked(DeliveryState& state, ResultCode result) {
-  const Hwnd box = state.validation_box.exchange(kNoWindow);
+  const Hwnd box = state.validation.box.exchange(kNoWindow);
   if (box != kNoWindow) {
     dismiss_dialog(box, 1);
     destroy_window(box);
@@ -200,9 +197,13 @@ void choose_destination(DeliveryState& state) {
   // What the files take unpacked; should the walk fail, the packed size
   // with its margin is the best figure left.
   UnpackedFootprint footprint;
-  request.footprint.reset();
+  state.footprint.reset();
+  request.space_needed = nullptr;
   if (read_unpacked_footprint(state.packed_file_path.c_str(), footprint) == kSuccess) {
-    request.footprint = std::move(footprint);
+    state.footprint = footprint;
+    request.space_needed = [footprint](uint64_t block_size) {
+      return with_margin(space_on_disk(footprint, block_size));
+    };
   }
   request.reply_command = CMD_DESTINATION_CHOSEN;
   open_destination_dialog(state);

@@ -21,6 +21,8 @@
 
 #include "container/container.h"
 #include "container/unpacked_footprint.h"
+#include "dialogs/destination_dialog.h"
+#include "dialogs/validation_box.h"
 #include "platform/message.h"
 #include "platform/pause_gate.h"
 #include "platform/profile.h"
@@ -29,19 +31,6 @@
 #include "shell/worker.h"
 
 namespace kavel {
-
-// What the destination dialog shows and which command it posts when it
-// ends. The flow fills it before it opens the dialog.
-struct DestinationRequest {
-  std::string title;          // window title of the dialog
-  std::string instructions;   // text of control 301
-  std::string initial_path;   // the directory first offered
-  uint64_t required_size = 0; // bytes the product needs at the destination, without a footprint
-  // What the product's files take unpacked, read from the packed file; the
-  // dialog rounds it to the destination's blocks (dialogs/required_space.h).
-  std::optional<UnpackedFootprint> footprint;
-  uint32_t reply_command = 0; // posted to the main window: mp2 1 for OK, 0 for Cancel
-};
 
 // What a SIGINT, SIGTERM or SIGHUP means at the moment it arrives (see
 // delivery_signals.h).
@@ -109,12 +98,13 @@ struct DeliveryState {
   Hwnd destination_dialog = kNoWindow;
   std::atomic<Hwnd> progress_dialog{kNoWindow};  // the worker addresses it
   Hwnd about_box = kNoWindow;
-  std::atomic<Hwnd> validation_box{kNoWindow};  // the worker repaints it
 
   // --- the flow ---
   std::string previous_destination;  // an earlier delivery to remove; empty for none
   uint32_t closing_message_id = 935; // what step 1007 says
   DestinationRequest destination_request;
+  // What the product's files take unpacked, when the packed file told.
+  std::optional<UnpackedFootprint> footprint;
   std::string destination_path;      // the directory the destination dialog accepted
   // Directories this run created for the destination (the destination and
   // its missing ancestors), outermost first; a rollback removes them again.
@@ -131,9 +121,9 @@ struct DeliveryState {
   PauseGate pause_gate;
   // The packed file's reader; main thread and worker take turns (see container.h).
   Container container;
-  // Validation runs on the worker: the percentage its box shows, and the
-  // flag that stops it when the program ends first.
-  std::atomic<uint32_t> validation_percent{0};
+  // Validation runs on the worker: its box with the percentage it shows,
+  // and the flag that stops it when the program ends first.
+  ValidationProgress validation;
   std::atomic<bool> stop_validation{false};
   // The worker thread with its engine.
   Worker worker;

@@ -1,7 +1,7 @@
 // The main window. See main_window.h.
 #include "shell/main_window.h"
 
-#include "dialogs/about_box.h"
+#include "shell/dialog_openers.h"
 #include "platform/accelerator.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
@@ -10,7 +10,7 @@
 #include "resources/strings.h"
 #include "shell/delivery_flow.h"
 #include "shell/delivery_state.h"
-#include "shell/message_boxes.h"
+#include "dialogs/message_boxes.h"
 #include "shell/worker.h"
 
 namespace kavel {
@@ -33,7 +33,7 @@ MResult close_main_window(DeliveryState& state, Hwnd hwnd, MParam mp1, MParam mp
     // A validation on the worker holds still while the user is asked, so
     // that the delivery does not move on under the question (an unpacking
     // or removal goes on: the dialog behind the box keeps moving).
-    const bool validating = state.validation_box.load() != kNoWindow;
+    const bool validating = state.validation.box.load() != kNoWindow;
     if (validating) state.pause_gate.close();
     const uint32_t answer = show_string(state.frame, kQuitQuestion, MB_YESNO | MB_QUERY);
     if (answer == MBID_YES) state.stop_validation = true;

@@ -15,7 +15,7 @@
 #include "platform/session.h"
 #include "platform/shell_words.h"
 #include "shell/delivery_state.h"
-#include "shell/message_boxes.h"
+#include "dialogs/message_boxes.h"
 
 namespace kavel {
 

@@ -13,7 +13,7 @@
 #include "shell/delivery_flow.h"
 #include "shell/delivery_state.h"
 #include "shell/main_window.h"
-#include "shell/message_boxes.h"
+#include "dialogs/message_boxes.h"
 #include "shell/worker.h"
 #include "platform/renderer.h"
 
@@ -39,7 +39,7 @@ void shut_down(DeliveryState& state) {
   state.progress_dialog = kNoWindow;
   destroy_window(state.destination_dialog);
   destroy_window(state.about_box);
-  destroy_window(state.validation_box.exchange(kNoWindow));
+  destroy_window(state.validation.box.exchange(kNoWindow));
   destroy_window(state.frame);
   state.destination_dialog = state.about_box = kNoWindow;
   stop_worker(state);

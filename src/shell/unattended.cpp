@@ -7,7 +7,7 @@
 #include "resources/strings.h"
 #include "shell/current_directory.h"
 #include "shell/delivery_state.h"
-#include "shell/message_boxes.h"
+#include "dialogs/message_boxes.h"
 #include "ui/headless_renderer.h"
 
 namespace kavel {

@@ -12,7 +12,7 @@
 #include "resources/strings.h"
 #include "shell/delivery_flow.h"
 #include "shell/delivery_state.h"
-#include "shell/message_boxes.h"
+#include "dialogs/message_boxes.h"
 
 namespace kavel {
 
@@ -148,7 +148,7 @@ void validate_operation(DeliveryState& state) {
   container.stop_validation = &state.stop_validation;
   container.progress_callback = [&state](int64_t done, int64_t total) {
     state.pause_gate.check();
-    report_validation_progress(state, done, total);
+    report_validation_progress(state.validation, done, total);
   };
   // The packed file is opened once (at start, when the program opened its
   // own file): validation and every later read use that descriptor.

@@ -8,6 +8,7 @@
 #include "dialogs/destination_dialog.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs_fixture.h"
+#include "shell/dialog_openers.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "platform/window_view.h"

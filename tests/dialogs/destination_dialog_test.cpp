@@ -12,10 +12,13 @@
 #include "dialogs/drive_list.h"
 #include "dialogs/space_text.h"
 #include "dialogs_fixture.h"
+#include "shell/dialog_openers.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "resources/dialog_templates.h"
 #include "shell/delivery_state.h"
+#include "dialogs/required_space.h"
+#include "container/unpacked_footprint.h"
 
 namespace kavel::testing {
 namespace {
@@ -215,7 +218,9 @@ TEST_F(DestinationDialogTest, SpaceIsCheckedOnThePlaceThatHoldsThePath) {
 // the margin, far above the 1 KB of the bytes alone.
 TEST_F(DestinationDialogTest, SpaceRequiredIsTheUnpackedFilesOnTheDestinationsBlocks) {
   const std::string kLowSpace = "WARNING: The destination selected does not appear to have enough space.";
-  state_.destination_request.footprint = UnpackedFootprint{{1, 4097, 0}, 2};
+  state_.destination_request.space_needed = [](uint64_t block_size) {
+    return with_margin(space_on_disk(UnpackedFootprint{{1, 4097, 0}, 2}, block_size));
+  };
   screen_.answer_boxes("WARNING", MBID_CANCEL);
   for (const auto& [free_kb, warned] : std::vector<std::pair<uint64_t, bool>>{{24, false}, {23, true}}) {
     SCOPED_TRACE(free_kb);

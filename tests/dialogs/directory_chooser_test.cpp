@@ -10,6 +10,7 @@
 #include "dialogs/directory_chooser.h"
 #include "dialogs/drive_list.h"
 #include "dialogs_fixture.h"
+#include "shell/dialog_openers.h"
 #include "platform/dialog.h"
 #include "resources/dialog_templates.h"
 
@@ -72,7 +73,6 @@ TEST_F(DirectoryChooserTest, ASingleClickEntersAndOkReturnsTheDirectory) {
   EXPECT_EQ(seen[1], (std::vector<std::string>{"Directory: " + home_ + "/apps", "..", "tools", "zeta"}));
   EXPECT_EQ(seen[2], (std::vector<std::string>{"Directory: " + home_, "..", "apps", "Bin"}));  // ".." went up
   EXPECT_EQ(seen[3][0], "Directory: " + home_ + "/apps");
-  EXPECT_EQ(state_.destination_path, home_ + "/apps");
   EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), home_ + "/apps");
   EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 0);
   // The destination dialog stays open and has posted nothing.
@@ -84,14 +84,13 @@ TEST_F(DirectoryChooserTest, OkWithoutMovingReturnsTheStartDirectory) {
   ASSERT_TRUE(screen_.type_text(dialog_, DEST_PATH, "~/apps/tools"));
   const auto seen = browse({press(DID_OK)});
   EXPECT_EQ(seen[0], (std::vector<std::string>{"Directory: " + home_ + "/apps/tools", ".."}));
-  EXPECT_EQ(state_.destination_path, home_ + "/apps/tools");
+  EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), home_ + "/apps/tools");
 }
 
 TEST_F(DirectoryChooserTest, ThePlaceRootGivesThePlaceWithTheInitialDirectory) {
   const auto seen = browse({[this](Hwnd chooser) { screen_.select_item(chooser, CHOOSER_DRIVES, 1); },
                             press(DID_OK)});
   EXPECT_EQ(seen[1], (std::vector<std::string>{"Directory: " + data_, "..", "stuff"}));
-  EXPECT_EQ(state_.destination_path, data_ + "/pkg");
   EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), data_ + "/pkg");
   EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 1);
 }
@@ -102,7 +101,7 @@ TEST_F(DirectoryChooserTest, APlaceMountedSinceTheDialogOpenedJoinsTheDriveList)
   places_.push_back({stick, stick, 4096, 8192, false});
   const auto seen = browse({[this](Hwnd chooser) { screen_.select_item(chooser, CHOOSER_DRIVES, 2); },
                             click(1), press(DID_OK)});
-  EXPECT_EQ(state_.destination_path, stick + "/photos");
+  EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), stick + "/photos");
   ASSERT_EQ(query_list_count(dialog_, DEST_DRIVES), 3);
   EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 2);
   EXPECT_EQ(list_item_text(dialog_, DEST_DRIVES, 2).rfind(shortened_in_middle(stick, 10), 0), 0u);
@@ -128,7 +127,6 @@ TEST_F(DirectoryChooserTest, GoingUpPastThePlaceReachesAnyDirectory) {
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1], (std::vector<std::string>{"Directory: " + scratch_.path(), "..", "data", "home", "outside"}));
   EXPECT_EQ(seen[2], (std::vector<std::string>{"Directory: " + outside, ".."}));
-  EXPECT_EQ(state_.destination_path, outside);
   EXPECT_EQ(dlg_item_text(dialog_, DEST_PATH), outside);
   ASSERT_EQ(query_list_count(dialog_, DEST_DRIVES), 3);
   EXPECT_EQ(query_list_selection(dialog_, DEST_DRIVES), 2);

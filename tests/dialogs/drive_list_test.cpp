@@ -12,6 +12,7 @@
 #include "dialogs/drive_list.h"
 #include "dialogs/space_text.h"
 #include "dialogs_fixture.h"
+#include "shell/dialog_openers.h"
 #include "platform/dialog.h"
 #include "resources/dialog_templates.h"
 

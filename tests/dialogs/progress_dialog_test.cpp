@@ -10,6 +10,7 @@
 #include "dialogs/elapsed_time.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs_fixture.h"
+#include "shell/dialog_openers.h"
 #include "platform/dialog.h"
 #include "platform/menu.h"
 #include "platform/paint.h"

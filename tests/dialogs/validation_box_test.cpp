@@ -4,6 +4,7 @@
 
 #include "dialogs/validation_box.h"
 #include "dialogs_fixture.h"
+#include "shell/dialog_openers.h"
 #include "platform/dialog.h"
 #include "platform/paint.h"
 
@@ -40,7 +41,7 @@ TEST_F(ValidationBoxTest, ShowsThePackedFileAndPaintsItsBarDirectly) {
   state_.packed_file_path = "/home/ann/Downloads/pkg.run";
   const Hwnd box = open_validation_box(state_);
   ASSERT_NE(box, kNoWindow);
-  EXPECT_EQ(state_.validation_box, box);
+  EXPECT_EQ(state_.validation.box, box);
   EXPECT_TRUE(is_window_visible(box));
   EXPECT_EQ(dlg_item_text(box, VALIDATION_TEXT), "Please wait while validating /home/ann/Downloads/pkg.run");
 
@@ -57,7 +58,7 @@ TEST_F(ValidationBoxTest, ShowsThePackedFileAndPaintsItsBarDirectly) {
                         Case{1, 0, 3, "100 %"}}) {
     SCOPED_TRACE(c.done);
     screen_.clear_paint_log();
-    report_validation_progress(state_, c.done, c.total);
+    report_validation_progress(state_.validation, c.done, c.total);
     const std::vector<PaintOp>& ops = screen_.paint_log();
     ASSERT_EQ(ops.size(), c.ops);
     if (c.ops == 0) continue;

@@ -33,10 +33,10 @@ TEST_F(FlowTest, FirstDeliveryUnpacksRemembersAndStartsTheSetupProgram) {
   EXPECT_EQ(record(), destination_);
   EXPECT_EQ(state_->destination_request.initial_path, home_ + "/pkg");
   // What the files take unpacked, read from the packed file.
-  ASSERT_TRUE(state_->destination_request.footprint.has_value());
-  EXPECT_EQ(state_->destination_request.footprint->file_sizes.size(), 3u);
-  EXPECT_EQ(state_->destination_request.footprint->file_sizes[1], 3000u);
-  EXPECT_EQ(state_->destination_request.footprint->directories, 2u);
+  ASSERT_TRUE(state_->footprint.has_value());
+  EXPECT_EQ(state_->footprint->file_sizes.size(), 3u);
+  EXPECT_EQ(state_->footprint->file_sizes[1], 3000u);
+  EXPECT_EQ(state_->footprint->directories, 2u);
   // The worker asked its own question, through the main thread's screen.
   EXPECT_FALSE(user_->boxes()[1].view.from_main_thread);
   // The reminder names the destination and the product.

@@ -6,7 +6,7 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "resources/strings.h"
-#include "shell/message_boxes.h"
+#include "dialogs/message_boxes.h"
 #include "ui/headless_renderer.h"
 
 namespace kavel {

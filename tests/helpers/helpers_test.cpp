@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/current_directory.h"
-#include "shell/format_grouped_number.h"
+#include "dialogs/format_grouped_number.h"
 
 namespace kavel {
 namespace {

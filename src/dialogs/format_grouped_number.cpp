@@ -1,5 +1,5 @@
 // Grouped decimal numbers. See format_grouped_number.h.
-#include "shell/format_grouped_number.h"
+#include "dialogs/format_grouped_number.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // a table string whose placeholders do not match what its caller passes
 // (a %d where a text is given, one %s too many) then shows an empty field
 // instead of reading memory that is not there.
-#include "shell/message_boxes.h"
+#include "dialogs/message_boxes.h"
 
 #include "platform/alarm.h"
 #include "platform/msgbox.h"
