@@ -33,6 +33,6 @@ const unsigned char kavel_desktop_module_image[1] = {0};
 const size_t kavel_desktop_module_image_size = 0;
 ")
 endif()
-target_sources(kavel_core PRIVATE ${KAVEL_DESKTOP_IMAGE})
+target_sources(kavel_ui_desktop PRIVATE ${KAVEL_DESKTOP_IMAGE})
 # dlopen: in libdl before glibc 2.34, in the C library since.
-target_link_libraries(kavel_core PUBLIC ${CMAKE_DL_LIBS})
+target_link_libraries(kavel_ui_desktop PRIVATE ${CMAKE_DL_LIBS})

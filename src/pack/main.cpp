@@ -10,7 +10,8 @@
 #include "pack/packed_output.h"
 #include "pack/packer.h"
 #include "pack/stub_image.h"
-#include "shell/inspect.h"
+#include "container/inspect.h"
+#include "engine/check_report.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-// Saving and setting the process's current directory. The engine makes the
-// destination current before it unpacks, and the flow saves and restores the
-// directory around that; the current directory is process-wide, so the flow
-// never changes it while the worker runs.
+// Reading and setting the process's current directory. Nothing in a
+// delivery changes it (the engine works relative to the destination's
+// descriptor); an unattended run reads it to resolve a relative --target.
 #pragma once
 
 #include <string>

@@ -87,8 +87,6 @@ struct DeliveryState {
   bool no_execute = false;              // "/nx": nothing after a successful unpack
   std::string packed_file_path;         // full path of the packed file (our own program file)
   std::string destination_directory;    // first the default destination, then the chosen one
-  std::string saved_current_directory;  // the current directory when the main window was made
-  bool current_directory_saved = false;
 
   // --- the main window: every command of the flow goes to the client ---
   Hwnd frame = kNoWindow;

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "shell/command_line.h"
-#include "shell/inspect.h"
+#include "container/inspect.h"
+#include "engine/check_report.h"
 #include "shell/program.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "shell/start_up.h"
 #include "shell/unattended.h"
 #include "ui/desktop/desktop_renderer.h"
-#include "ui/headless_renderer.h"
-#include "ui/terminal_renderer.h"
-#include "ui/terminal_signals.h"
+#include "ui/headless/headless_renderer.h"
+#include "ui/terminal/terminal_renderer.h"
+#include "ui/terminal/terminal_signals.h"
 
 namespace kavel {
 

@@ -9,7 +9,6 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "resources/strings.h"
-#include "shell/current_directory.h"
 #include "shell/delivery_flow.h"
 #include "shell/delivery_state.h"
 #include "shell/main_window.h"
@@ -46,7 +45,6 @@ void shut_down(DeliveryState& state) {
   // An unpacking neither rolled back nor made final (the program ended
   // another way): what it replaced is not wanted back.
   keep_unpacked(state.worker.engine);
-  if (state.current_directory_saved) set_current_directory(state.saved_current_directory.c_str());
 }
 
 }  // namespace
@@ -93,7 +91,6 @@ int run_delivery(DeliveryState& state, Renderer* renderer) {
     stop_worker(state);
     return kExitStartFailed;
   }
-  state.current_directory_saved = save_current_directory(state.saved_current_directory) == kSuccess;
   post_msg(state.client, WM_COMMAND, CMD_START_DELIVERY, 0);
   Msg msg;
   while (get_msg(&msg)) dispatch_msg(msg);

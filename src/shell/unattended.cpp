@@ -8,7 +8,7 @@
 #include "shell/current_directory.h"
 #include "shell/delivery_state.h"
 #include "dialogs/message_boxes.h"
-#include "ui/headless_renderer.h"
+#include "ui/headless/headless_renderer.h"
 
 namespace kavel {
 

@@ -18,7 +18,7 @@
 #include "platform/window.h"
 #include "shell/delivery_state.h"
 #include "support/scratch_dir.h"
-#include "ui/headless_renderer.h"
+#include "ui/headless/headless_renderer.h"
 
 namespace kavel::testing {
 

@@ -24,7 +24,7 @@
 #include "shell/start_up.h"
 #include "shell/unattended.h"
 #include "support/section_writer.h"
-#include "ui/headless_renderer.h"
+#include "ui/headless/headless_renderer.h"
 
 namespace kavel::test {
 

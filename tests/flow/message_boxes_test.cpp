@@ -7,7 +7,7 @@
 #include "platform/window.h"
 #include "resources/strings.h"
 #include "dialogs/message_boxes.h"
-#include "ui/headless_renderer.h"
+#include "ui/headless/headless_renderer.h"
 
 namespace kavel {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "flow_fixture.h"
-#include "shell/inspect.h"
+#include "container/inspect.h"
 
 namespace kavel::test {
 namespace {

@@ -14,7 +14,8 @@
 #include "container/validation.h"
 #include "engine/check.h"
 #include "platform/profile.h"
-#include "shell/inspect.h"
+#include "container/inspect.h"
+#include "engine/check_report.h"
 
 namespace kavel::fuzz {
 

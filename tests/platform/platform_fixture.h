@@ -11,7 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "ui/headless_renderer.h"
+#include "ui/headless/headless_renderer.h"
 
 namespace kavel::testing {
 

@@ -4,7 +4,7 @@
 
 #include "platform/dialog_template.h"
 #include "resources/dialog_templates.h"
-#include "ui/terminal_layout.h"
+#include "ui/terminal/terminal_layout.h"
 
 namespace kavel::testing {
 namespace {

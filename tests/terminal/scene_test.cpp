@@ -12,7 +12,7 @@
 #include "resources/dialog_templates.h"
 #include "terminal_fixture.h"
 #include "platform/focus.h"
-#include "ui/terminal_text.h"
+#include "ui/terminal/terminal_text.h"
 
 namespace kavel::testing {
 namespace {

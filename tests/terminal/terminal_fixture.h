@@ -14,10 +14,10 @@
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
-#include "ui/headless_renderer.h"
-#include "ui/terminal_keyboard.h"
-#include "ui/terminal_layout.h"
-#include "ui/terminal_scene.h"
+#include "ui/headless/headless_renderer.h"
+#include "ui/terminal/terminal_keyboard.h"
+#include "ui/terminal/terminal_layout.h"
+#include "ui/terminal/terminal_scene.h"
 
 namespace kavel::testing {
 

@@ -1,8 +1,8 @@
 // Text for the terminal: UTF-8 that may be invalid, cell widths, wrapping.
 #include <gtest/gtest.h>
 
-#include "ui/terminal_grid.h"
-#include "ui/terminal_text.h"
+#include "ui/terminal/terminal_grid.h"
+#include "ui/terminal/terminal_text.h"
 
 namespace kavel::testing {
 namespace {

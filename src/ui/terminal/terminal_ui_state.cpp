@@ -1,5 +1,5 @@
 // The terminal renderer's own memory. See terminal_ui_state.h.
-#include "ui/terminal_ui_state.h"
+#include "ui/terminal/terminal_ui_state.h"
 
 #include <algorithm>
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "platform/renderer.h"
-#include "ui/terminal_keyboard.h"
-#include "ui/terminal_scene.h"
-#include "ui/terminal_ui_state.h"
+#include "ui/terminal/terminal_keyboard.h"
+#include "ui/terminal/terminal_scene.h"
+#include "ui/terminal/terminal_ui_state.h"
 
 namespace kavel {
 

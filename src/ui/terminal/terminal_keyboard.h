@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "ui/terminal_ui_state.h"
+#include "ui/terminal/terminal_ui_state.h"
 
 namespace kavel {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "ui/terminal_keyboard.h"
-#include "ui/terminal_scene.h"
+#include "ui/terminal/terminal_keyboard.h"
+#include "ui/terminal/terminal_scene.h"
 
 namespace kavel {
 

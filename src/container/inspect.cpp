@@ -1,5 +1,5 @@
-// The --check, --list and --info answers (see inspect.h).
-#include "shell/inspect.h"
+// The --list and --info answers. See inspect.h.
+#include "container/inspect.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,6 @@
 #include "container/format.h"
 #include "container/product_record.h"
 #include "container/section_reader.h"
-#include "engine/check.h"
 #include "platform/printable_text.h"
 
 namespace kavel {
@@ -42,23 +41,6 @@ struct Listing {
 
 bool read_at(int fd, uint64_t offset, void* buffer, size_t size) {
   return pread(fd, buffer, size, off_t(offset)) == ssize_t(size);
-}
-
-std::string describe_open_failure(ResultCode result, const Container& c) {
-  switch (result) {
-    case kCannotOpenPackedFile:
-      return std::string("cannot be read: ") + std::strerror(errno);
-    case kNoLocatorRecord:
-      return "not a packed file (it has no locator record)";
-    case kVersionTooNew:
-      return "packed in format version " +
-             std::to_string(fmt::get_i16(c.locator + fmt::locator::kVersion)) +
-             ", newer than this program reads";
-    case kNoTransferBuffer:
-      return "cannot be read: out of memory";
-    default:
-      return "cannot be read (result code " + std::to_string(result) + ")";
-  }
 }
 
 std::string shown_name(const std::string& stored) {
@@ -193,26 +175,21 @@ const char* method_name(int method) {
 
 }  // namespace
 
-int check_packed_file(const char* path, const char* name, std::FILE* out) {
-  Container c;
-  const ResultCode opened = open_packed_file(c, path);
-  if (opened != kSuccess) {
-    std::fprintf(out, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
-    return kExitDamaged;
+std::string describe_open_failure(ResultCode result, const Container& c) {
+  switch (result) {
+    case kCannotOpenPackedFile:
+      return std::string("cannot be read: ") + std::strerror(errno);
+    case kNoLocatorRecord:
+      return "not a packed file (it has no locator record)";
+    case kVersionTooNew:
+      return "packed in format version " +
+             std::to_string(fmt::get_i16(c.locator + fmt::locator::kVersion)) +
+             ", newer than this program reads";
+    case kNoTransferBuffer:
+      return "cannot be read: out of memory";
+    default:
+      return "cannot be read (result code " + std::to_string(result) + ")";
   }
-  const CheckOutcome outcome = check_delivery(c);
-  if (!outcome.ok()) {
-    std::fprintf(out, "%s: corrupted (%s; ERROR %d)\n", name, printable_text(outcome.problem).c_str(), int(outcome.result));
-    return kExitDamaged;
-  }
-  if (outcome.has_digest) {
-    std::fprintf(out, "%s: intact\n", name);
-  } else if (product_run_count(c) == 0) {
-    std::fprintf(out, "%s: intact (it carries no product)\n", name);
-  } else {
-    std::fprintf(out, "%s: carries no digest; every member checked\n", name);
-  }
-  return kExitInspected;
 }
 
 int list_packed_file(const char* path, const char* name, std::FILE* out, std::FILE* err) {

@@ -1,5 +1,5 @@
 // Keys and clicks. See terminal_keyboard.h.
-#include "ui/terminal_keyboard.h"
+#include "ui/terminal/terminal_keyboard.h"
 
 #include <algorithm>
 #include <string>
@@ -11,8 +11,8 @@
 #include "platform/msgbox.h"
 #include "platform/window_view.h"
 #include "platform/focus.h"
-#include "ui/terminal_scene.h"
-#include "ui/terminal_text.h"
+#include "ui/terminal/terminal_scene.h"
+#include "ui/terminal/terminal_text.h"
 
 namespace kavel {
 

@@ -1,5 +1,5 @@
 // Dialog units to cells. See terminal_layout.h.
-#include "ui/terminal_layout.h"
+#include "ui/terminal/terminal_layout.h"
 
 #include "platform/dialog_template.h"
 

@@ -1,5 +1,5 @@
 // The headless renderer: a scripted user and a record of the screen.
-#include "ui/headless_renderer.h"
+#include "ui/headless/headless_renderer.h"
 
 #include <poll.h>
 

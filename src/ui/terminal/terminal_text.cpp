@@ -1,5 +1,5 @@
 // UTF-8, cell widths and word wrapping. See terminal_text.h.
-#include "ui/terminal_text.h"
+#include "ui/terminal/terminal_text.h"
 
 #include <algorithm>
 

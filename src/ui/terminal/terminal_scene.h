@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/msgbox.h"
-#include "ui/terminal_grid.h"
-#include "ui/terminal_ui_state.h"
+#include "ui/terminal/terminal_grid.h"
+#include "ui/terminal/terminal_ui_state.h"
 
 namespace kavel {
 

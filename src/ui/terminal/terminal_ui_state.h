@@ -14,7 +14,7 @@
 
 #include "platform/paint.h"
 #include "platform/window.h"
-#include "ui/terminal_grid.h"
+#include "ui/terminal/terminal_grid.h"
 
 namespace kavel {
 

@@ -1,5 +1,5 @@
 // Signal handling for the terminal renderer. See terminal_signals.h.
-#include "ui/terminal_signals.h"
+#include "ui/terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

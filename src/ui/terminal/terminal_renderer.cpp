@@ -1,5 +1,5 @@
 // The terminal renderer. See terminal_renderer.h.
-#include "ui/terminal_renderer.h"
+#include "ui/terminal/terminal_renderer.h"
 
 #include <poll.h>
 
@@ -8,9 +8,9 @@
 
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "ui/terminal_layout.h"
-#include "ui/terminal_screen.h"
-#include "ui/terminal_signals.h"
+#include "ui/terminal/terminal_layout.h"
+#include "ui/terminal/terminal_screen.h"
+#include "ui/terminal/terminal_signals.h"
 
 namespace kavel {
 

@@ -1,6 +1,6 @@
 // The terminal through ncurses. See terminal_screen.h.
 #define NCURSES_WIDECHAR 1
-#include "ui/terminal_screen.h"
+#include "ui/terminal/terminal_screen.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/terminal_signals.h"
+#include "ui/terminal/terminal_signals.h"
 
 // term.h defines these as macros over the current terminal; we use neither.
 #undef lines

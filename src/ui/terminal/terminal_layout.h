@@ -9,7 +9,7 @@
 
 #include "platform/window.h"
 #include "platform/window_view.h"
-#include "ui/terminal_grid.h"
+#include "ui/terminal/terminal_grid.h"
 
 namespace kavel {
 

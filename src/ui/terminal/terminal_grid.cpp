@@ -1,9 +1,9 @@
 // The cell grid. See terminal_grid.h.
-#include "ui/terminal_grid.h"
+#include "ui/terminal/terminal_grid.h"
 
 #include <algorithm>
 
-#include "ui/terminal_text.h"
+#include "ui/terminal/terminal_text.h"
 
 namespace kavel {
 

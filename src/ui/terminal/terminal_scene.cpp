@@ -1,5 +1,5 @@
 // Composing the screen. See terminal_scene.h.
-#include "ui/terminal_scene.h"
+#include "ui/terminal/terminal_scene.h"
 
 #include <algorithm>
 #include <string>
@@ -8,11 +8,11 @@
 #include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "platform/window_view.h"
-#include "ui/terminal_controls.h"
-#include "ui/terminal_layout.h"
-#include "ui/terminal_message_box.h"
+#include "ui/terminal/terminal_controls.h"
+#include "ui/terminal/terminal_layout.h"
+#include "ui/terminal/terminal_message_box.h"
 #include "platform/focus.h"
-#include "ui/terminal_text.h"
+#include "ui/terminal/terminal_text.h"
 
 namespace kavel {
 

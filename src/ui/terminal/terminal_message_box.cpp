@@ -1,9 +1,9 @@
 // Message box layout. See terminal_message_box.h.
-#include "ui/terminal_message_box.h"
+#include "ui/terminal/terminal_message_box.h"
 
 #include <algorithm>
 
-#include "ui/terminal_text.h"
+#include "ui/terminal/terminal_text.h"
 
 namespace kavel {
 

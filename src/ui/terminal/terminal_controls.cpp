@@ -1,11 +1,11 @@
 // Drawing controls. See terminal_controls.h.
-#include "ui/terminal_controls.h"
+#include "ui/terminal/terminal_controls.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "platform/dialog_template.h"
-#include "ui/terminal_text.h"
+#include "ui/terminal/terminal_text.h"
 
 namespace kavel {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/msgbox.h"
-#include "ui/terminal_grid.h"
+#include "ui/terminal/terminal_grid.h"
 
 namespace kavel {
 

@@ -1,11 +1,13 @@
-// Answers about a packed file that need no dialog: whether it is intact
-// (--check), what it holds (--list) and what it is (--info). Each reads the
-// packed file through the container layer, prints to the given streams and
-// returns the program's exit status.
+// Answers about a packed file that need no dialog: what it holds (--list)
+// and what it is (--info). Each reads the packed file with the section
+// reader, prints to the given streams and returns the program's exit status.
+// Whether it is intact (--check) is the engine's answer (engine/check_report.h).
 #pragma once
 
 #include <cstdio>
 #include <string>
+
+#include "container/container.h"
 
 namespace kavel {
 
@@ -13,10 +15,8 @@ inline constexpr int kExitInspected = 0;
 // The packed file is corrupted, or cannot be read or understood.
 inline constexpr int kExitDamaged = 3;
 
-// Validates the digest and prints one line, "NAME: intact" or
-// "NAME: corrupted (...)" (or why the file cannot be checked). `path` is
-// read, `name` is what the line calls it. Returns 0 or 3.
-int check_packed_file(const char* path, const char* name, std::FILE* out);
+// Why open_packed_file answered `result` for `c`, in words.
+std::string describe_open_failure(ResultCode result, const Container& c);
 
 // Prints the product's directories and files with their sizes, storage
 // method and date, a header line first and a total line last. Does not
