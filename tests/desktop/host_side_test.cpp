@@ -13,7 +13,7 @@
 #include "resources/dialog_templates.h"
 #include "ui/desktop/desktop_input.h"
 #include "ui/desktop/desktop_windows.h"
-#include "ui/headless_renderer.h"
+#include "ui/headless/headless_renderer.h"
 
 namespace kavel::testing {
 namespace {
