@@ -6,28 +6,23 @@
 #include "platform/printable_text.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 
 namespace kavel {
 
 namespace {
 
-enum : uint32_t {
-  kOkText = 902,
-  kTitle = 6000,
-  kFirstText = 6001,  // 6001 to 6003 go into controls 602 to 604
-};
-constexpr uint16_t kFirstTextControl = ABOUT_DESCRIPTION;
 constexpr const char* kUnnamedProduct = "Unnamed product";
 
 void initialise(Hwnd dialog, const AboutBoxContext& context) {
   center_on_parent(dialog);
   prune_system_menu(dialog);
-  set_window_text(dialog, load_string(kTitle));
-  set_dlg_item_text(dialog, DID_OK, load_string(kOkText));
-  for (uint16_t n = 0; n < 3; ++n) {
-    set_dlg_item_text(dialog, static_cast<uint16_t>(kFirstTextControl + n), load_string(kFirstText + n));
-  }
+  set_window_text(dialog, load_string(STR_ABOUT_TITLE));
+  set_dlg_item_text(dialog, DID_OK, load_string(STR_OK));
+  set_dlg_item_text(dialog, ABOUT_DESCRIPTION, load_string(STR_ABOUT_TEXT));
+  set_dlg_item_text(dialog, ABOUT_VERSION_LABEL, load_string(STR_VERSION));
+  set_dlg_item_text(dialog, ABOUT_PRODUCT_LABEL, load_string(STR_PRODUCT));
   set_dlg_item_text(dialog, ABOUT_PRODUCT,
                     context.product.empty() ? std::string(kUnnamedProduct) : printable_text(context.product));
 }

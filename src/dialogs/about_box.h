@@ -7,15 +7,9 @@
 #include <string>
 
 #include "platform/message.h"
+#include "resources/dialog_templates.h"
 
 namespace kavel {
-
-// Controls of the about box (template 600).
-enum : uint16_t {
-  ABOUT_DESCRIPTION = 602,
-  ABOUT_VERSION = 608,
-  ABOUT_PRODUCT = 609,
-};
 
 // What the about box shows and where it records itself.
 struct AboutBoxContext {

@@ -17,23 +17,12 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 
 namespace kavel {
 
 namespace {
-
-enum : uint32_t {
-  kOkText = 902,
-  kCancelText = 903,
-  kCreateQuestion = 914,
-  kCannotCreate = 915,
-  kAlreadyExists = 942,
-  kNotValid = 943,
-  kLowSpace = 944,
-  kSpaceAvailableText = 3005,
-  kSpaceRequiredText = 3006,
-};
 
 // What the dialog keeps while it is open. Its procedure owns it.
 struct DestinationDialogData {
@@ -133,10 +122,10 @@ void initialise(Hwnd dialog, DestinationDialogData& data) {
   center_on_parent(dialog);
   prune_system_menu(dialog);
   set_window_text(dialog, request.title);
-  set_from_table(dialog, DID_OK, kOkText);
-  set_from_table(dialog, DEST_SPACE_AVAILABLE_LABEL, kSpaceAvailableText);
-  set_from_table(dialog, DEST_SPACE_REQUIRED_LABEL, kSpaceRequiredText);
-  set_from_table(dialog, DID_CANCEL, kCancelText);
+  set_from_table(dialog, DID_OK, STR_OK);
+  set_from_table(dialog, DEST_SPACE_AVAILABLE_LABEL, STR_SPACE_AVAILABLE);
+  set_from_table(dialog, DEST_SPACE_REQUIRED_LABEL, STR_SPACE_REQUIRED);
+  set_from_table(dialog, DID_CANCEL, STR_CANCEL);
   set_dlg_item_text(dialog, DEST_INSTRUCTIONS, request.instructions);
   data.listed = fill_drive_list(dialog, DEST_DRIVES, data.context.places);
   set_dlg_item_text(dialog, DEST_PATH, initial_destination(path_context(dialog, data)));
@@ -159,7 +148,7 @@ void follow_drive_list(Hwnd dialog, const DestinationDialogData& data) {
 bool space_accepted(Hwnd dialog, const DestinationDialogData& data, const std::string& path) {
   const SpaceFigures figures = space_figures(data, path);
   if (figures.space && figures.space->free_bytes / 1024 >= figures.required_kilobytes) return true;
-  return show_string(dialog, kLowSpace, MB_OKCANCEL | MB_WARNING) == MBID_OK;
+  return show_string(dialog, STR_LOW_SPACE, MB_OKCANCEL | MB_WARNING) == MBID_OK;
 }
 
 // Ends the dialog and tells the flow how.
@@ -176,7 +165,7 @@ void accept(Hwnd dialog, DestinationDialogData& data) {
   const std::optional<std::string> path =
       resolve_typed_path(typed, path_context(dialog, data), LabelAlone::kInitialDirectory);
   if (!path) {
-    show_string_s(dialog, kNotValid, typed.c_str(), MB_OK | MB_ERROR);
+    show_string_s(dialog, STR_NOT_VALID, typed.c_str(), MB_OK | MB_ERROR);
     return;
   }
   if (context.accepted_path != nullptr) *context.accepted_path = *path;
@@ -268,11 +257,11 @@ Hwnd open_destination_dialog(DestinationDialogContext context) {
 
 ResultCode confirm_destination(Hwnd owner, const std::string& path, std::vector<std::string>* created) {
   if (exists(path)) {
-    return show_string_s(owner, kAlreadyExists, path.c_str(), MB_YESNO | MB_QUERY) == MBID_YES
+    return show_string_s(owner, STR_ALREADY_EXISTS, path.c_str(), MB_YESNO | MB_QUERY) == MBID_YES
                ? kSuccess
                : kCancelled;
   }
-  if (show_string_s(owner, kCreateQuestion, path.c_str(), MB_OKCANCEL | MB_QUERY) != MBID_OK) {
+  if (show_string_s(owner, STR_CREATE_DIRECTORY, path.c_str(), MB_OKCANCEL | MB_QUERY) != MBID_OK) {
     return kCancelled;
   }
   // Every missing directory on the way is made; a rollback removes them
@@ -286,9 +275,9 @@ ResultCode confirm_destination(Hwnd owner, const std::string& path, std::vector<
   for (auto dir = made.rbegin(); dir != made.rend(); ++dir) remove_directory(dir->c_str());
   FormatArguments arguments;
   arguments.texts[0] = path.c_str();
-  const std::string text = format_table_string(load_string(kCannotCreate), arguments) +
+  const std::string text = format_table_string(load_string(STR_CANNOT_CREATE), arguments) +
                            "\n\n(" + std::strerror(error) + ")";
-  show_message(owner, text, MB_OK | MB_INFORMATION);
+  show_message(owner, text, MB_OK | MB_INFORMATION, STR_CANNOT_CREATE);
   return kCannotCreateDestination;
 }
 

@@ -16,6 +16,7 @@
 #include "container/result_code.h"
 #include "dialogs/drive_list.h"
 #include "platform/message.h"
+#include "resources/dialog_templates.h"
 
 namespace kavel {
 
@@ -49,27 +50,16 @@ struct DestinationDialogContext {
   Hwnd* open_dialog = nullptr;
 };
 
-// Controls of the destination dialog (template 300).
-enum : uint16_t {
-  DEST_INSTRUCTIONS = 301,
-  DEST_BROWSE = 303,
-  DEST_PATH = 304,
-  DEST_SPACE_AVAILABLE_LABEL = 305,
-  DEST_DRIVES = 306,
-  DEST_SPACE_REQUIRED_LABEL = 307,
-  DEST_SPACE_REQUIRED = 308,
-};
-
 // Opens the dialog, modeless and owned by the context's owner. Main thread.
 // Returns the dialog, or kNoWindow when it could not be made.
 Hwnd open_destination_dialog(DestinationDialogContext context);
 
 // Has the user confirm `path` as the destination: a path where something
 // exists already (directory or not) must be confirmed for overwriting
-// (942); a missing one is created, with every missing directory above it,
-// after the user agreed (914); the directories made are added to `created`
+// (STR_ALREADY_EXISTS); a missing one is created, with every missing directory above it,
+// after the user agreed (STR_CREATE_DIRECTORY); the directories made are added to `created`
 // (when given), outermost first. Returns 5000 when confirmed or created,
-// 5104 when it could not be created (the user has seen 915 with the
+// 5104 when it could not be created (the user has seen STR_CANNOT_CREATE with the
 // system's reason, and nothing made stays), 5109 when the user declined.
 // Boxes are owned by `owner`.
 ResultCode confirm_destination(Hwnd owner, const std::string& path, std::vector<std::string>* created = nullptr);

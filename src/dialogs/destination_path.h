@@ -52,7 +52,7 @@ std::string directory_part(const std::vector<Place>& places, std::string_view ho
 std::string join_below(std::string_view place_path, std::string_view part);
 
 // The full path that `typed` names, or nothing when it is not a valid
-// directory (the dialog then says so with message 943).
+// directory (the dialog then says so with STR_NOT_VALID).
 std::optional<std::string> resolve_typed_path(std::string_view typed, const PathContext& context,
                                               LabelAlone label_alone);
 

@@ -14,17 +14,12 @@
 #include "platform/msgbox.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 
 namespace kavel {
 
 namespace {
-
-enum : uint32_t {
-  kOkText = 902,
-  kChooserTitle = 5000,
-  kChooserHelp = 5001,
-};
 
 // Where the chooser is: the places it offers, the one it is on, and the
 // directory it shows.
@@ -95,8 +90,8 @@ void go_to_place(Hwnd dialog, Chooser& chooser) {
 
 void initialise(Hwnd dialog, const Chooser& chooser) {
   center_on_parent(dialog);
-  set_window_text(dialog, load_string(kChooserTitle));
-  set_dlg_item_text(dialog, DID_OK, load_string(kOkText));
+  set_window_text(dialog, load_string(STR_CHOOSER_TITLE));
+  set_dlg_item_text(dialog, DID_OK, load_string(STR_OK));
   const size_t room = item_columns(dialog, CHOOSER_DRIVES);
   for (const Place& place : chooser.places) {
     insert_list_item(dialog, CHOOSER_DRIVES, LIT_END, shortened_in_middle(place.label, room));
@@ -122,7 +117,7 @@ MResult chooser_proc(Chooser& chooser, Hwnd dialog, uint32_t msg, MParam mp1, MP
       if (short1_from_mp(mp1) == DID_CANCEL) dismiss_dialog(dialog, DID_CANCEL);
       return 0;
     case WM_HELP:
-      show_string(dialog, kChooserHelp, MB_OK | MB_INFORMATION);
+      show_string(dialog, STR_CHOOSER_HELP, MB_OK | MB_INFORMATION);
       return 0;
     default:
       return def_dlg_proc(dialog, msg, mp1, mp2);

@@ -16,18 +16,10 @@
 
 #include "dialogs/destination_path.h"
 #include "platform/message.h"
+#include "resources/dialog_templates.h"
 #include "platform/volumes.h"
 
 namespace kavel {
-
-// Controls of the chooser (template 2000).
-enum : uint16_t {
-  CHOOSER_DRIVE_LABEL = 259,
-  CHOOSER_DRIVES = 260,
-  CHOOSER_DIRECTORY_LABEL = 263,
-  CHOOSER_DIRECTORIES = 264,
-  CHOOSER_HELP = 267,
-};
 
 // The entry that goes up a level.
 constexpr const char* kParentEntry = "..";

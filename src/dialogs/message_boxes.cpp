@@ -8,13 +8,12 @@
 
 #include "platform/alarm.h"
 #include "platform/msgbox.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 
 namespace kavel {
 
 namespace {
-
-constexpr uint32_t kCaptionId = 901;
 // A loaded string is at most 299 characters, the caption at most 49.
 constexpr size_t kStringBuffer = 300;
 constexpr size_t kCaptionBuffer = 50;
@@ -26,7 +25,7 @@ std::string load_text(uint32_t id) {
 }
 
 uint32_t show_formatted(Hwnd owner, uint32_t id, const FormatArguments& arguments, uint32_t style) {
-  return show_message(owner, format_table_string(load_text(id), arguments), style);
+  return show_message(owner, format_table_string(load_text(id), arguments), style, id);
 }
 
 }  // namespace
@@ -62,14 +61,14 @@ std::string format_table_string(std::string_view format, const FormatArguments& 
   return out;
 }
 
-uint32_t show_message(Hwnd owner, std::string_view text, uint32_t style) {
+uint32_t show_message(Hwnd owner, std::string_view text, uint32_t style, uint32_t message_id) {
   char caption[kCaptionBuffer];
-  load_string(kCaptionId, caption, sizeof caption);
-  return message_box(HWND_DESKTOP, owner, text, caption, kMessageBoxId, style | MB_MOVEABLE);
+  load_string(STR_CAPTION, caption, sizeof caption);
+  return message_box(HWND_DESKTOP, owner, text, caption, kMessageBoxId, style | MB_MOVEABLE, message_id);
 }
 
 uint32_t show_string(Hwnd owner, uint32_t id, uint32_t style) {
-  return show_message(owner, load_text(id), style);
+  return show_message(owner, load_text(id), style, id);
 }
 
 uint32_t show_string_s(Hwnd owner, uint32_t id, const char* text, uint32_t style) {
@@ -101,7 +100,7 @@ uint32_t show_alert(Hwnd owner, uint32_t id, uint32_t style, bool sound) {
   }
   if (sound) alarm(HWND_DESKTOP, WA_ERROR);
   // No caption of our own: the box gets the system's default one.
-  return message_box(HWND_DESKTOP, owner, text, nullptr, kAlertBoxId, style);
+  return message_box(HWND_DESKTOP, owner, text, nullptr, kAlertBoxId, style, id);
 }
 
 }  // namespace kavel

@@ -1,7 +1,7 @@
 // The message box operations: every question and notice of the program
 // reaches the user through these. Each loads its text from the string table,
 // fills in its arguments and shows a modal box with the program's caption
-// (string 901); show_alert is the bare box for moments without a main window.
+// (STR_CAPTION); show_alert is the bare box for moments without a main window.
 // They may be called from the main thread and from the worker thread, keep
 // no state, and return the button pressed (MBID_*), or MBID_ERROR (0xFFFF)
 // when no box could be shown. A missing string shows an empty text.
@@ -26,7 +26,9 @@ constexpr uint16_t kAlertBoxId = 550;
 constexpr size_t kFormattedTextLimit = 399;
 
 // Shows `text` with the program's caption, the style with MB_MOVEABLE added.
-uint32_t show_message(Hwnd owner, std::string_view text, uint32_t style);
+// `message_id` says which of the program's messages the text is (0: none);
+// every box made here carries its id to the renderer and to unattended runs.
+uint32_t show_message(Hwnd owner, std::string_view text, uint32_t style, uint32_t message_id = 0);
 
 // Shows string `id` as it stands.
 uint32_t show_string(Hwnd owner, uint32_t id, uint32_t style);

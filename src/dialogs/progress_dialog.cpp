@@ -11,6 +11,7 @@
 #include "platform/pause_gate.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 #include "dialogs/message_boxes.h"
 
@@ -18,26 +19,22 @@ namespace kavel {
 
 namespace {
 
-enum : uint32_t {
-  kCancelText = 903,
-  kIdle = 936,
-  kCanceling = 939,
-  kCancelQuestion = 940,
-  kCannotResume = 941,
-  kTitle = 4000,
-};
-
-// The command the flow gets after a confirmed cancel.
-constexpr uint32_t kRemovalDone = 1007;
-
 // Texts the dialog takes from the string table, in the order it sets them.
 struct TableText {
   uint16_t control;
   uint32_t string_id;
 };
 constexpr TableText kTableTexts[] = {
-    {DID_CANCEL, kCancelText}, {402, 4002}, {405, 4001}, {407, 4003}, {409, 4004},
-    {404, 4005},               {410, 4006}, {411, 4007}, {401, 4008}, {PROGRESS_STATUS, kIdle},
+    {DID_CANCEL, STR_CANCEL},
+    {PROGRESS_GROUP, STR_PROGRESS},
+    {PROGRESS_STATUS_LABEL, STR_STATUS},
+    {PROGRESS_CLOCK_LABEL, STR_ELAPSED_TIME},
+    {PROGRESS_PERCENT_LABEL, STR_PERCENT},
+    {PROGRESS_FILES_GROUP, STR_FILES},
+    {PROGRESS_SOURCE_LABEL, STR_SOURCE},
+    {PROGRESS_TARGET_LABEL, STR_TARGET},
+    {PROGRESS_CANCEL_NOTE, STR_PRESS_CANCEL},
+    {PROGRESS_STATUS, STR_IDLE},
 };
 
 struct ProgressDialog {
@@ -53,7 +50,7 @@ struct ProgressDialog {
 void initialise(Hwnd dialog, ProgressDialog& data) {
   center_on_parent(dialog);
   prune_system_menu(dialog);
-  set_window_text(dialog, load_string(kTitle));
+  set_window_text(dialog, load_string(STR_PROGRESS_TITLE));
   for (const TableText& text : kTableTexts) set_dlg_item_text(dialog, text.control, load_string(text.string_id));
   set_dlg_item_text(dialog, PROGRESS_SOURCE, data.context.packed_file_path);
   set_dlg_item_text(dialog, PROGRESS_TARGET, " ");
@@ -81,17 +78,17 @@ void ask_to_cancel(Hwnd dialog, ProgressDialog& data) {
   ProgressDialogContext& context = data.context;
   data.asking = true;
   context.pause_gate.close();
-  const uint32_t answer = show_string(dialog, kCancelQuestion, MB_YESNO | MB_QUERY);
+  const uint32_t answer = show_string(dialog, STR_CANCEL_QUESTION, MB_YESNO | MB_QUERY);
   if (answer == MBID_YES && !data.finished_while_asking) {
     context.progress.cancel_requested = 1;
-    set_dlg_item_text(dialog, PROGRESS_STATUS, load_string(kCanceling));
+    set_dlg_item_text(dialog, PROGRESS_STATUS, load_string(STR_CANCELING));
     set_dlg_item_text(dialog, PROGRESS_TARGET, "");
-    context.progress.completion_command = kRemovalDone;
+    context.progress.completion_command = context.cancelled_command;
   }
   const uint32_t opened = context.pause_gate.open();
   data.asking = false;
   if (opened != 0 && opened != kGateNotClosed) {
-    show_string(dialog, kCannotResume, MB_OK | MB_ERROR);
+    show_string(dialog, STR_CANNOT_RESUME, MB_OK | MB_ERROR);
     post_msg(context.owner, WM_QUIT, 0, 0);
     return;
   }

@@ -7,11 +7,11 @@
 // with 1 (unpacked) or 0; the dialog then closes and posts the state's
 // progress state's completion_command with that flag to its owner.
 //
-// Cancel asks whether to cancel (940). While the question is open the
+// Cancel asks whether to cancel (STR_CANCEL_QUESTION). While the question is open the
 // worker stands still: the dialog closes the pause gate before it
 // asks and opens it after the answer, and the worker waits at the gate at
 // its next cancel check. Yes sets cancel_requested, shows "Canceling" and
-// makes the dialog post 1007 when it closes. An operation that ends while
+// makes the dialog post the context's cancelled_command when it closes. An operation that ends while
 // the question is open is passed on once the question is answered, as it
 // ended; the answer then comes too late to change it.
 #pragma once
@@ -22,18 +22,10 @@
 
 #include "engine/progress_state.h"
 #include "platform/message.h"
+#include "resources/dialog_templates.h"
 #include "platform/pause_gate.h"
 
 namespace kavel {
-
-// Controls of the progress dialog (template 400).
-enum : uint16_t {
-  PROGRESS_BAR = 403,
-  PROGRESS_STATUS = 406,
-  PROGRESS_CLOCK = 408,
-  PROGRESS_SOURCE = 412,
-  PROGRESS_TARGET = 413,
-};
 
 // The command the worker sends when an operation has ended; mp2 1 when the
 // product was unpacked, else 0.
@@ -50,6 +42,9 @@ struct ProgressDialogContext {
   ProgressState& progress;
   PauseGate& pause_gate;          // closed while the cancel question is open
   std::atomic<Hwnd>& open_dialog; // holds the dialog while it is open
+  // What the dialog posts instead of the completion command once the user
+  // has confirmed a cancel.
+  uint32_t cancelled_command = 0;
 };
 
 // Opens the dialog, modeless and owned by the context's owner, and records

@@ -6,18 +6,17 @@
 #include "platform/dialog.h"
 #include "platform/window.h"
 #include "resources/dialog_templates.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 
 namespace kavel {
 
 namespace {
 
-constexpr uint32_t kPleaseWait = 948;
-
-// String 948 with the packed file's path in place of its %s, whole however
+// STR_PLEASE_WAIT with the packed file's path in place of its %s, whole however
 // long the path.
 std::string please_wait_text(const std::string& path) {
-  std::string text = load_string(kPleaseWait);
+  std::string text = load_string(STR_PLEASE_WAIT);
   const size_t at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, path);
   return text;

@@ -9,14 +9,9 @@
 #include <string>
 
 #include "platform/message.h"
+#include "resources/dialog_templates.h"
 
 namespace kavel {
-
-// Controls of the wait box (template 700).
-enum : uint16_t {
-  VALIDATION_TEXT = 701,
-  VALIDATION_BAR = 403,
-};
 
 // The box and the percentage its bar shows: the thread that validates
 // reports, the main thread paints.

@@ -87,13 +87,14 @@ const char* message_box_button_name(uint32_t result) {
 }
 
 uint32_t message_box(Hwnd, Hwnd owner, std::string_view text, const char* caption,
-                     uint16_t window_id, uint32_t style) {
+                     uint16_t window_id, uint32_t style, uint32_t message_id) {
   State* s = state();
   if (s == nullptr) return MBID_ERROR;
   std::vector<uint32_t> buttons = message_box_buttons(style);
   if (buttons.empty()) return MBID_ERROR;
   auto box = std::make_shared<Box>();
   box->view.window_id = window_id;
+  box->view.message_id = message_id;
   box->view.owner = owner;
   box->view.text = std::string(text);
   box->view.caption = caption != nullptr ? caption : kDefaultCaption;

@@ -51,6 +51,9 @@ constexpr const char* kDefaultCaption = "Error";
 struct MessageBoxView {
   uint32_t box = 0;             // this box's number, unique while the window system lives
   uint16_t window_id = 0;
+  // Which of the program's messages this is (its string id), so that what
+  // a box means never depends on its wording; 0 for none.
+  uint32_t message_id = 0;
   Hwnd owner = kNoWindow;
   std::string text;
   std::string caption;
@@ -64,8 +67,9 @@ struct MessageBoxView {
 // Shows a modal box and returns the MBID_* of the button pressed, or MBID_ERROR
 // when it cannot be shown (no renderer, unknown button style, no main thread
 // loop). `caption` null means kDefaultCaption. The text is kept whole.
+// `message_id` goes to the view as it is.
 uint32_t message_box(Hwnd parent, Hwnd owner, std::string_view text, const char* caption,
-                     uint16_t window_id, uint32_t style);
+                     uint16_t window_id, uint32_t style, uint32_t message_id = 0);
 
 // The buttons of a style, in order; empty for an unknown button style.
 std::vector<uint32_t> message_box_buttons(uint32_t style);

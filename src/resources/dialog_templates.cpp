@@ -1,6 +1,7 @@
 // The dialog templates as tables: ids, kinds, positions (dialog units, origin
 // at the dialog's lower left) and template texts. A comment names what the
-// dialog sets into each empty text when it starts.
+// dialog sets into each empty text when it starts (a STR_ name: a text
+// from the string table).
 #include "resources/dialog_templates.h"
 
 namespace kavel {
@@ -14,64 +15,64 @@ constexpr uint32_t kDialogFrame = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER;
 
 // Destination dialog.
 constexpr ControlTemplate kDestination[] = {
-    {301, K::StaticText, 15, 125, 258, 31, "", V | CTL_WORDBREAK, nullptr},  // instructions
-    {302, K::GroupBox, 13, 75, 264, 43, "Destination Directory", V, nullptr},
-    {303, K::PushButton, 211, 89, 59, 14, "Browse...", V, nullptr},
-    {304, K::EntryField, 21, 90, 182, 12, "", V | CTL_MARGIN | CTL_AUTOSCROLL, nullptr},  // path
-    {307, K::StaticText, 12, 56, 80, 8, "", V | CTL_ALIGN_RIGHT, nullptr},  // 3006
-    {308, K::StaticText, 101, 56, 90, 8, "", V | CTL_ALIGN_RIGHT, kMono},   // required KB
-    {306, K::ComboBox, 100, 8, 110, 38, "", V, kMono},                      // drive list
-    {305, K::StaticText, 12, 36, 80, 8, "", V | CTL_ALIGN_RIGHT, nullptr},  // 3005
-    {1, K::PushButton, 60, 8, 51, 14, "", V | CTL_DEFAULT, nullptr},        // 902
-    {2, K::PushButton, 170, 8, 51, 14, "", V, nullptr},                     // 903
+    {DEST_INSTRUCTIONS, K::StaticText, 15, 125, 258, 31, "", V | CTL_WORDBREAK, nullptr},  // instructions
+    {DEST_DIRECTORY_GROUP, K::GroupBox, 13, 75, 264, 43, "Destination Directory", V, nullptr},
+    {DEST_BROWSE, K::PushButton, 211, 89, 59, 14, "Browse...", V, nullptr},
+    {DEST_PATH, K::EntryField, 21, 90, 182, 12, "", V | CTL_MARGIN | CTL_AUTOSCROLL, nullptr},  // path
+    {DEST_SPACE_REQUIRED_LABEL, K::StaticText, 12, 56, 80, 8, "", V | CTL_ALIGN_RIGHT, nullptr},  // STR_SPACE_REQUIRED
+    {DEST_SPACE_REQUIRED, K::StaticText, 101, 56, 90, 8, "", V | CTL_ALIGN_RIGHT, kMono},   // required KB
+    {DEST_DRIVES, K::ComboBox, 100, 8, 110, 38, "", V, kMono},                      // drive list
+    {DEST_SPACE_AVAILABLE_LABEL, K::StaticText, 12, 36, 80, 8, "", V | CTL_ALIGN_RIGHT, nullptr},  // STR_SPACE_AVAILABLE
+    {DID_OK, K::PushButton, 60, 8, 51, 14, "", V | CTL_DEFAULT, nullptr},        // STR_OK
+    {DID_CANCEL, K::PushButton, 170, 8, 51, 14, "", V, nullptr},                     // STR_CANCEL
 };
 
 // Progress dialog.
 constexpr ControlTemplate kProgress[] = {
-    {401, K::StaticText, 14, 136, 248, 21, "", V | CTL_WORDBREAK, nullptr},  // 4008
-    {402, K::GroupBox, 13, 77, 248, 46, "", V, nullptr},                     // 4002
-    {403, K::FilledRect, 21, 92, 232, 8, "", V, nullptr},                    // percent bar
-    {405, K::StaticText, 21, 104, 34, 8, "", V, nullptr},                    // 4001
-    {406, K::StaticText, 54, 104, 53, 8, "", V, nullptr},                    // status, 936
-    {407, K::StaticText, 145, 104, 63, 8, "", V, nullptr},                   // 4003
-    {408, K::StaticText, 208, 104, 45, 8, "", V | CTL_ALIGN_RIGHT, nullptr}, // clock
+    {PROGRESS_CANCEL_NOTE, K::StaticText, 14, 136, 248, 21, "", V | CTL_WORDBREAK, nullptr},  // STR_PRESS_CANCEL
+    {PROGRESS_GROUP, K::GroupBox, 13, 77, 248, 46, "", V, nullptr},                     // STR_PROGRESS
+    {PROGRESS_BAR, K::FilledRect, 21, 92, 232, 8, "", V, nullptr},                    // percent bar
+    {PROGRESS_STATUS_LABEL, K::StaticText, 21, 104, 34, 8, "", V, nullptr},                    // STR_STATUS
+    {PROGRESS_STATUS, K::StaticText, 54, 104, 53, 8, "", V, nullptr},                    // status, STR_IDLE
+    {PROGRESS_CLOCK_LABEL, K::StaticText, 145, 104, 63, 8, "", V, nullptr},                   // STR_ELAPSED_TIME
+    {PROGRESS_CLOCK, K::StaticText, 208, 104, 45, 8, "", V | CTL_ALIGN_RIGHT, nullptr}, // clock
     {kNoControlId, K::StaticText, 21, 82, 10, 8, "0", V, nullptr},
     {kNoControlId, K::StaticText, 237, 82, 16, 8, "100", V | CTL_ALIGN_RIGHT, nullptr},
-    {409, K::StaticText, 116, 82, 43, 8, "", V | CTL_ALIGN_CENTER, nullptr}, // 4004
-    {404, K::GroupBox, 13, 32, 248, 40, "", V, nullptr},                     // 4005
-    {410, K::StaticText, 22, 50, 37, 8, "", V, nullptr},                     // 4006
-    {411, K::StaticText, 22, 39, 37, 8, "", V, nullptr},                     // 4007
-    {412, K::StaticText, 64, 50, 189, 8, "", V, nullptr},                    // packed file
-    {413, K::StaticText, 64, 39, 189, 8, "", V, nullptr},                    // target
-    {2, K::PushButton, 118, 7, 40, 14, "", V, nullptr},                      // 903
+    {PROGRESS_PERCENT_LABEL, K::StaticText, 116, 82, 43, 8, "", V | CTL_ALIGN_CENTER, nullptr}, // STR_PERCENT
+    {PROGRESS_FILES_GROUP, K::GroupBox, 13, 32, 248, 40, "", V, nullptr},                     // STR_FILES
+    {PROGRESS_SOURCE_LABEL, K::StaticText, 22, 50, 37, 8, "", V, nullptr},                     // STR_SOURCE
+    {PROGRESS_TARGET_LABEL, K::StaticText, 22, 39, 37, 8, "", V, nullptr},                     // STR_TARGET
+    {PROGRESS_SOURCE, K::StaticText, 64, 50, 189, 8, "", V, nullptr},                    // packed file
+    {PROGRESS_TARGET, K::StaticText, 64, 39, 189, 8, "", V, nullptr},                    // target
+    {DID_CANCEL, K::PushButton, 118, 7, 40, 14, "", V, nullptr},                      // STR_CANCEL
 };
 
 // About box.
 constexpr ControlTemplate kAbout[] = {
-    {602, K::StaticText, 32, 132, 183, 31, "", V | CTL_WORDBREAK, nullptr},  // 6001
-    {603, K::StaticText, 9, 123, 72, 8, "", V, nullptr},                     // 6002
-    {608, K::StaticText, 93, 123, 123, 8, "2.0", V, nullptr},
-    {604, K::StaticText, 9, 111, 72, 8, "", V, nullptr},                     // 6003
-    {609, K::StaticText, 93, 111, 134, 8, "", V, nullptr},                   // product
-    {1, K::PushButton, 92, 14, 40, 14, "", V | CTL_DEFAULT, nullptr},        // 902
+    {ABOUT_DESCRIPTION, K::StaticText, 32, 132, 183, 31, "", V | CTL_WORDBREAK, nullptr},  // STR_ABOUT_TEXT
+    {ABOUT_VERSION_LABEL, K::StaticText, 9, 123, 72, 8, "", V, nullptr},                     // STR_VERSION
+    {ABOUT_VERSION, K::StaticText, 93, 123, 123, 8, "2.0", V, nullptr},
+    {ABOUT_PRODUCT_LABEL, K::StaticText, 9, 111, 72, 8, "", V, nullptr},                     // STR_PRODUCT
+    {ABOUT_PRODUCT, K::StaticText, 93, 111, 134, 8, "", V, nullptr},                   // product
+    {DID_OK, K::PushButton, 92, 14, 40, 14, "", V | CTL_DEFAULT, nullptr},        // STR_OK
 };
 
 // Validation wait box.
 constexpr ControlTemplate kValidation[] = {
-    {701, K::StaticText, 10, 10, 280, 30, "", V | CTL_WORDBREAK | CTL_ALIGN_CENTER, nullptr},  // 948
-    {403, K::FilledRect, 10, 40, 280, 8, "", V, nullptr},  // percent bar
+    {VALIDATION_TEXT, K::StaticText, 10, 10, 280, 30, "", V | CTL_WORDBREAK | CTL_ALIGN_CENTER, nullptr},  // STR_PLEASE_WAIT
+    {VALIDATION_BAR, K::FilledRect, 10, 40, 280, 8, "", V, nullptr},  // percent bar
 };
 
 // Directory chooser. The file name, file list and file type controls exist
 // but are kept out of sight with no size, right of the frame.
 constexpr ControlTemplate kChooser[] = {
-    {259, K::StaticText, 8, 152, 164, 8, "Drive", V, nullptr},
-    {260, K::ComboBox, 8, 99, 172, 52, "", V, nullptr},
-    {263, K::StaticText, 8, 128, 164, 8, "Directory", V, nullptr},
-    {264, K::ListBox, 8, 35, 172, 91, "", V, nullptr},
-    {1, K::PushButton, 9, 4, 53, 14, "OK", V | CTL_DEFAULT, nullptr},
-    {267, K::PushButton, 131, 4, 53, 14, "Help", V | CTL_HELP, nullptr},
-    {2, K::PushButton, 70, 4, 53, 14, "Cancel", V, nullptr},
+    {CHOOSER_DRIVE_LABEL, K::StaticText, 8, 152, 164, 8, "Drive", V, nullptr},
+    {CHOOSER_DRIVES, K::ComboBox, 8, 99, 172, 52, "", V, nullptr},
+    {CHOOSER_DIRECTORY_LABEL, K::StaticText, 8, 128, 164, 8, "Directory", V, nullptr},
+    {CHOOSER_DIRECTORIES, K::ListBox, 8, 35, 172, 91, "", V, nullptr},
+    {DID_OK, K::PushButton, 9, 4, 53, 14, "OK", V | CTL_DEFAULT, nullptr},
+    {CHOOSER_HELP, K::PushButton, 131, 4, 53, 14, "Help", V | CTL_HELP, nullptr},
+    {DID_CANCEL, K::PushButton, 70, 4, 53, 14, "Cancel", V, nullptr},
     {257, K::StaticText, 200, 0, 0, 0, "", V, nullptr},
     {258, K::EntryField, 200, 0, 0, 0, "", V, nullptr},
     {265, K::StaticText, 200, 0, 0, 0, "", V, nullptr},

@@ -17,6 +17,7 @@
 #include "platform/printable_text.h"
 #include "platform/profile.h"
 #include "platform/window.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 #include "shell/delivery_signals.h"
 #include "shell/delivery_state.h"
@@ -28,18 +29,6 @@
 namespace kavel {
 
 namespace {
-
-enum : uint32_t {
-  kInternalErrorMessage = 911,
-  kCorruptedMessage = 912,
-  kSetupNotRunMessage = 920,
-  kDestinationTitleString = 933,
-  kDestinationInstructionsString = 934,
-  kNotUnpackedMessage = 935,
-  kRemoveEarlierMessage = 950,
-  kRemovedMessage = 951,
-  kReminderMessage = 952,
-};
 
 // The product's name as every message shows it; it comes from the packed
 // file, so its control characters are spelled out.
@@ -70,7 +59,7 @@ void open_progress(DeliveryState& state, uint32_t completion_command) {
 
 void packed_file_checked(DeliveryState& state, ResultCode result);
 
-// Step 1000: the packed file proves itself intact and names its product,
+// CMD_START_DELIVERY: the packed file proves itself intact and names its product,
 // on the worker, behind the validation box.
 void start_delivery(DeliveryState& state) {
   // The cyan background shows at once, before the validation keeps us busy.
@@ -84,7 +73,7 @@ void start_delivery(DeliveryState& state) {
   post_to_worker(state, WM_VALIDATE_REQUEST, 0, 0);
 }
 
-// Step 1001: the worker has proved the packed file intact, or not.
+// CMD_PACKED_FILE_CHECKED: the worker has proved the packed file intact, or not.
 void packed_file_checked(DeliveryState& state, ResultCode result) {
   const Hwnd box = state.validation.box.exchange(kNoWindow);
   if (box != kNoWindow) {
@@ -97,11 +86,11 @@ void packed_file_checked(DeliveryState& state, ResultCode result) {
     post_msg(state.client, WM_COMMAND, CMD_CHOOSE_DESTINATION, 0);
   } else if (result == kCorrupted) {
     const std::string code = std::to_string(result);
-    show_string_s(state.client, kCorruptedMessage, code.c_str(), MB_OK | MB_ERROR);
+    show_string_s(state.client, STR_CORRUPTED, code.c_str(), MB_OK | MB_ERROR);
     end_delivery(state, kExitPackedFileBad);
   } else {
     const std::string code = std::to_string(result);
-    show_string_s(state.client, kInternalErrorMessage, code.c_str(), MB_OK | MB_INFORMATION);
+    show_string_s(state.client, STR_INTERNAL_ERROR, code.c_str(), MB_OK | MB_INFORMATION);
     end_delivery(state, kExitPackedFileBad);
   }
 }
@@ -116,9 +105,9 @@ bool offer_removal(DeliveryState& state) {
   const std::optional<std::string> previous = read_profile_value(state.settings.profile, app, key.c_str());
   if (!previous || previous->empty()) return false;
   state.previous_destination = *previous;
-  if (show_string_ss(state.client, kRemoveEarlierMessage, product_description(state).c_str(), previous->c_str(),
+  if (show_string_ss(state.client, STR_REMOVE_EARLIER, product_description(state).c_str(), previous->c_str(),
                      MB_YESNO | MB_QUERY) == MBID_YES) {
-    state.closing_message_id = kRemovedMessage;
+    state.closing_message_id = STR_REMOVED;
     post_msg(state.client, WM_COMMAND, CMD_REMOVE_PREVIOUS, 0);
     return true;
   }
@@ -147,7 +136,7 @@ void record_destination(DeliveryState& state) {
     error = write_profile_string(state.settings.profile, state.container.product_id, key.c_str(), destination);
   }
   if (error == 0) {
-    show_string_ss(state.client, kReminderMessage, destination, product_description(state).c_str(),
+    show_string_ss(state.client, STR_REMINDER, destination, product_description(state).c_str(),
                    MB_OK | MB_INFORMATION);
     return;
   }
@@ -157,7 +146,7 @@ void record_destination(DeliveryState& state) {
                    state.settings.profile.path +
                    "), so running this program again cannot remove them. Delete that directory "
                    "yourself once the product is installed.",
-               MB_OK | MB_WARNING);
+               MB_OK | MB_WARNING, MSG_NOT_RECORDED);
 }
 
 // The product's setup program, if it names one; returns the exit status.
@@ -166,7 +155,7 @@ int run_setup_program(DeliveryState& state) {
   const ResultCode result = find_setup_program(state.container, setup);
   if (result == kNoSetupProgram) return kExitDone;
   if (result != kSuccess) {
-    show_string_d(state.client, kSetupNotRunMessage, result, MB_OK | MB_ERROR);
+    show_string_d(state.client, STR_SETUP_NOT_RUN, result, MB_OK | MB_ERROR);
     return kExitStartFailed;
   }
   switch (start_setup_program(state, state.client, setup)) {
@@ -180,7 +169,7 @@ int run_setup_program(DeliveryState& state) {
   return kExitStartFailed;
 }
 
-// Step 1002.
+// CMD_CHOOSE_DESTINATION.
 void choose_destination(DeliveryState& state) {
   if (state.product_record_read && offer_removal(state)) return;
   if (state.settings.remove_only) {
@@ -190,8 +179,8 @@ void choose_destination(DeliveryState& state) {
     return;
   }
   DestinationRequest& request = state.destination_request;
-  request.title = load_string(kDestinationTitleString);
-  request.instructions = load_string(kDestinationInstructionsString);
+  request.title = load_string(STR_DESTINATION_TITLE);
+  request.instructions = load_string(STR_DESTINATION_INSTRUCTIONS);
   request.initial_path = state.destination_directory;
   request.required_size = required_destination_size(product_run_size(state.container));
   // What the files take unpacked; should the walk fail, the packed size
@@ -209,10 +198,10 @@ void choose_destination(DeliveryState& state) {
   open_destination_dialog(state);
 }
 
-// Step 1003.
+// CMD_DESTINATION_CHOSEN.
 void destination_chosen(DeliveryState& state, MParam accepted) {
   if (accepted == 0) {
-    show_string_s(state.client, kNotUnpackedMessage, product_description(state).c_str(), MB_OK | MB_INFORMATION);
+    show_string_s(state.client, STR_NOT_UNPACKED, product_description(state).c_str(), MB_OK | MB_INFORMATION);
     end_delivery(state, state.destination_refused ? kExitUnpackFailed : kExitCancelled);
     return;
   }
@@ -229,10 +218,10 @@ void report_kept_files(DeliveryState& state) {
   std::string text = "Kept " + std::to_string(kept.size()) + (kept.size() == 1 ? " file" : " files") +
                      " that changed since " + (kept.size() == 1 ? "it was" : "they were") + " unpacked:";
   for (const std::string& name : kept) text += "\n" + printable_text(name);
-  show_message(state.client, text, MB_OK | MB_INFORMATION);
+  show_message(state.client, text, MB_OK | MB_INFORMATION, MSG_KEPT_FILES);
 }
 
-// Step 1004: the destination is recorded, the user reminded, and the
+// CMD_UNPACK_DONE: the destination is recorded, the user reminded, and the
 // product's setup program started.
 void unpack_done(DeliveryState& state, MParam unpacked) {
   if (state.ending_signal.load() != 0) {
@@ -269,12 +258,12 @@ void unpack_done(DeliveryState& state, MParam unpacked) {
   end_delivery(state, run_setup_program(state));
 }
 
-// Step 1007: a removal has ended.
+// CMD_REMOVAL_DONE: a removal has ended.
 void removal_done(DeliveryState& state) {
   report_kept_files(state);
-  if (state.closing_message_id == kRemovedMessage) forget_previous_destination(state);
+  if (state.closing_message_id == STR_REMOVED) forget_previous_destination(state);
   if (state.ending_signal.load() != 0) {
-    end_on_signal(state, state.closing_message_id == kRemovedMessage ? "the earlier delivery was removed first"
+    end_on_signal(state, state.closing_message_id == STR_REMOVED ? "the earlier delivery was removed first"
                                                                      : "what this run unpacked was removed");
     return;
   }
@@ -283,17 +272,17 @@ void removal_done(DeliveryState& state) {
   }
   // Removing an earlier delivery was what the user asked for; the rollback
   // of a cancelled unpacking was not.
-  end_delivery(state, state.closing_message_id == kRemovedMessage ? kExitDone : kExitCancelled);
+  end_delivery(state, state.closing_message_id == STR_REMOVED ? kExitDone : kExitCancelled);
 }
 
-// Step 1009. A record that does not name a directory of its own (edited, or
+// CMD_REMOVE_PREVIOUS. A record that does not name a directory of its own (edited, or
 // left by a delivery whose directory is gone) deletes nothing.
 void remove_previous(DeliveryState& state) {
   if (const char* refusal = removal_refusal(state.previous_destination)) {
     show_message(state.client,
                  "The earlier delivery cannot be removed from " + state.previous_destination + ": " + refusal +
                      ". Nothing was deleted.",
-                 MB_OK | MB_ERROR);
+                 MB_OK | MB_ERROR, MSG_CANNOT_REMOVE);
     // A record that names nothing removable can never be acted on.
     forget_previous_destination(state);
     end_delivery(state, kExitCancelled);

@@ -27,6 +27,7 @@
 #include "platform/pause_gate.h"
 #include "platform/profile.h"
 #include "platform/session.h"
+#include "resources/string_ids.h"
 #include "engine/progress_state.h"
 #include "shell/worker.h"
 
@@ -99,7 +100,7 @@ struct DeliveryState {
 
   // --- the flow ---
   std::string previous_destination;  // an earlier delivery to remove; empty for none
-  uint32_t closing_message_id = 935; // what step 1007 says
+  uint32_t closing_message_id = STR_NOT_UNPACKED;  // what CMD_REMOVAL_DONE says
   DestinationRequest destination_request;
   // What the product's files take unpacked, when the packed file told.
   std::optional<UnpackedFootprint> footprint;
@@ -107,7 +108,7 @@ struct DeliveryState {
   // Directories this run created for the destination (the destination and
   // its missing ancestors), outermost first; a rollback removes them again.
   std::vector<std::string> created_directories;
-  bool product_record_read = false;  // step 1000 got a product record
+  bool product_record_read = false;  // CMD_START_DELIVERY got a product record
   // An unattended run could not use its target directory; the destination
   // dialog was then closed for it, which is a failure, not a cancel.
   bool destination_refused = false;

@@ -5,6 +5,7 @@
 #include "dialogs/destination_dialog.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/validation_box.h"
+#include "shell/delivery_flow.h"
 #include "shell/delivery_state.h"
 
 namespace kavel {
@@ -23,7 +24,7 @@ Hwnd open_validation_box(DeliveryState& state) {
 
 Hwnd open_progress_dialog(DeliveryState& state) {
   return open_progress_dialog(ProgressDialogContext{state.client, state.packed_file_path, state.progress,
-                                                    state.pause_gate, state.progress_dialog});
+                                                    state.pause_gate, state.progress_dialog, CMD_REMOVAL_DONE});
 }
 
 Hwnd open_destination_dialog(DeliveryState& state) {

@@ -1,6 +1,7 @@
 // The main window. See main_window.h.
 #include "shell/main_window.h"
 
+#include "resources/string_ids.h"
 #include "shell/dialog_openers.h"
 #include "platform/accelerator.h"
 #include "platform/menu.h"
@@ -16,10 +17,6 @@
 namespace kavel {
 
 namespace {
-
-constexpr uint32_t kTitleString = 901;
-constexpr uint32_t kInitializationFailed = 928;
-constexpr uint32_t kQuitQuestion = 953;
 constexpr uint16_t kMainWindowId = 1;
 
 void paint_background(Hwnd hwnd) {
@@ -35,7 +32,7 @@ MResult close_main_window(DeliveryState& state, Hwnd hwnd, MParam mp1, MParam mp
     // or removal goes on: the dialog behind the box keeps moving).
     const bool validating = state.validation.box.load() != kNoWindow;
     if (validating) state.pause_gate.close();
-    const uint32_t answer = show_string(state.frame, kQuitQuestion, MB_YESNO | MB_QUERY);
+    const uint32_t answer = show_string(state.frame, STR_QUIT_QUESTION, MB_YESNO | MB_QUERY);
     if (answer == MBID_YES) state.stop_validation = true;
     if (validating) state.pause_gate.open();
     if (answer == MBID_NO) return 0;
@@ -64,7 +61,7 @@ MResult interrupt(DeliveryState& state, Hwnd hwnd) {
 
 Hwnd create_main_window(DeliveryState& state) {
   char title[100];
-  load_string(kTitleString, title, sizeof title);
+  load_string(STR_CAPTION, title, sizeof title);
   Hwnd client = kNoWindow;
   const Hwnd frame = create_std_window(
       HWND_DESKTOP, WS_VISIBLE | WS_MAXIMIZED, FCF_STANDARD,
@@ -85,7 +82,7 @@ Hwnd create_main_window(DeliveryState& state) {
 
 void show_product_in_caption(DeliveryState& state, const char* description) {
   if (state.frame == kNoWindow || description == nullptr || description[0] == '\0') return;
-  set_window_text(state.frame, load_string(kTitleString) + " - " + description);
+  set_window_text(state.frame, load_string(STR_CAPTION) + " - " + description);
 }
 
 MResult main_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
@@ -103,7 +100,7 @@ MResult main_window_proc(DeliveryState& state, Hwnd hwnd, uint32_t msg, MParam m
     case WM_INITMENU:
       return 0;
     case WM_WORKER_FAILED:
-      show_alert(HWND_DESKTOP, kInitializationFailed, MB_OK | MB_ERROR, true);
+      show_alert(HWND_DESKTOP, STR_INITIALIZATION_FAILED, MB_OK | MB_ERROR, true);
       state.exit_status = kExitStartFailed;
       post_msg(hwnd, WM_CLOSE, kCloseWithoutAsking, 0);
       return 0;

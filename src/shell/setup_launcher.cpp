@@ -14,14 +14,13 @@
 #include "platform/printable_text.h"
 #include "platform/session.h"
 #include "platform/shell_words.h"
+#include "resources/string_ids.h"
 #include "shell/delivery_state.h"
 #include "dialogs/message_boxes.h"
 
 namespace kavel {
 
 namespace {
-
-constexpr uint32_t kSetupNotRun = 920;
 
 int lookup_failure(int error, const std::string& start_directory) {
   struct stat status;
@@ -80,7 +79,7 @@ SetupOutcome start_setup_program(DeliveryState& state, Hwnd owner, const SetupPr
   std::string start_directory;
   const int found = locate_setup_program(state.destination_directory, setup.name, full_name, start_directory);
   if (found != 0) {
-    show_string_d(owner, kSetupNotRun, found, MB_OK | MB_INFORMATION);
+    show_string_d(owner, STR_SETUP_NOT_RUN, found, MB_OK | MB_INFORMATION);
     return SetupOutcome::kNotStarted;
   }
   SetupCommand command;
@@ -90,7 +89,7 @@ SetupOutcome start_setup_program(DeliveryState& state, Hwnd owner, const SetupPr
     show_message(owner,
                  "Could not start the setup program: in its arguments " + std::string(describe(split)) +
                      ".\nFailing File: " + printable_text(full_name),
-                 MB_OK | MB_INFORMATION);
+                 MB_OK | MB_INFORMATION, MSG_SETUP_NOT_STARTED);
     return SetupOutcome::kNotStarted;
   }
   if (state.settings.session_mode == SessionMode::kTerminal) {
@@ -109,11 +108,12 @@ SetupOutcome start_setup_program(DeliveryState& state, Hwnd owner, const SetupPr
           : start_detached(command.program, command.argv, start_directory, state.settings.session_mode);
   note_setup_pid(state, 0);
   if (started != 0) {
-    show_message(owner, setup_start_failure_text(started, command.program), MB_OK | MB_INFORMATION);
+    show_message(owner, setup_start_failure_text(started, command.program), MB_OK | MB_INFORMATION,
+                 MSG_SETUP_NOT_STARTED);
     return SetupOutcome::kNotStarted;
   }
   if (wait_status != 0) {
-    show_message(owner, setup_failure_text(wait_status), MB_OK | MB_ERROR);
+    show_message(owner, setup_failure_text(wait_status), MB_OK | MB_ERROR, MSG_SETUP_FAILED);
     return SetupOutcome::kFailed;
   }
   return SetupOutcome::kStarted;

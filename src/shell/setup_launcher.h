@@ -19,7 +19,7 @@ namespace kavel {
 
 struct DeliveryState;
 
-// Return codes of the lookup, as the user sees them in message 920.
+// Return codes of the lookup, as the user sees them in STR_SETUP_NOT_RUN.
 enum : int {
   kSetupFileNotFound = 2,  // no such file, or a name that leaves the destination
   kSetupPathNotFound = 3,  // a directory on the way is missing
@@ -39,7 +39,7 @@ enum class SetupOutcome {
 };
 
 // Starts the setup program, reporting every failure itself in a message box
-// owned by `owner` (920 when it cannot be found; a failed run with its
+// owned by `owner` (STR_SETUP_NOT_RUN when it cannot be found; a failed run with its
 // status). In a terminal the start is left in state.pending_setup for the
 // program's very last step. When the settings ask to wait, waits for it.
 SetupOutcome start_setup_program(DeliveryState& state, Hwnd owner, const SetupProgram& setup);

@@ -8,6 +8,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/window.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 #include "shell/delivery_flow.h"
 #include "shell/delivery_state.h"
@@ -19,11 +20,6 @@
 namespace kavel {
 
 namespace {
-
-constexpr uint32_t kClassNameString = 900;
-constexpr uint32_t kCaptionString = 901;
-constexpr uint32_t kInitializationFailed = 928;
-constexpr uint32_t kMainWindowFailed = 929;
 
 void alert(uint32_t id) { show_alert(HWND_DESKTOP, id, MB_OK | MB_ERROR, true); }
 
@@ -70,8 +66,8 @@ std::string default_destination(const std::string& home, const std::string& pack
 bool init_application(DeliveryState& state) {
   char class_name[20];
   char caption[50];
-  if (load_string(kClassNameString, class_name, sizeof class_name) == 0 ||
-      load_string(kCaptionString, caption, sizeof caption) == 0) {
+  if (load_string(STR_CLASS_NAME, class_name, sizeof class_name) == 0 ||
+      load_string(STR_CAPTION, caption, sizeof caption) == 0) {
     return false;
   }
   if (!start_worker(state)) return false;
@@ -82,12 +78,12 @@ bool init_application(DeliveryState& state) {
 int run_delivery(DeliveryState& state, Renderer* renderer) {
   WindowSystem windows(renderer);
   if (!init_application(state)) {
-    alert(kInitializationFailed);
+    alert(STR_INITIALIZATION_FAILED);
     stop_worker(state);
     return kExitStartFailed;
   }
   if (create_main_window(state) == kNoWindow) {
-    alert(kMainWindowFailed);
+    alert(STR_MAIN_WINDOW_FAILED);
     stop_worker(state);
     return kExitStartFailed;
   }

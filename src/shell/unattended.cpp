@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/dialog.h"
+#include "resources/dialog_templates.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 #include "shell/current_directory.h"
 #include "shell/delivery_state.h"
@@ -14,45 +16,45 @@ namespace kavel {
 
 namespace {
 
-enum : uint32_t {
-  kCreateDirectory = 914,
-  kCannotCreate = 915,
-  kUnpackFailed = 916,
-  kCancelQuestion = 940,
-  kAlreadyExists = 942,
-  kNotValid = 943,
-  kLowSpace = 944,
-  kRemoveEarlier = 950,
-  kQuitQuestion = 953,
+// What an unattended run answers to each question it may meet. Asked
+// anything else, it presses the box's default button.
+struct Answer {
+  uint32_t message_id;
+  uint32_t button;
+};
+constexpr Answer kAnswers[] = {
+    {STR_CREATE_DIRECTORY, MBID_OK},  // the --target directory is made
+    {STR_LOW_SPACE, MBID_OK},         // the run goes on; a full disk fails it later
+    {STR_ALREADY_EXISTS, MBID_YES},   // the --target directory is used as it is
+    {STR_UNPACK_FAILED, MBID_YES},    // what was written is removed again
+    {STR_CANCEL_QUESTION, MBID_NO},   // nobody asked to cancel
+    {STR_QUIT_QUESTION, MBID_NO},
 };
 
-constexpr uint16_t kDestinationDialog = 300;
-constexpr uint16_t kPathField = 304;
+// Messages that tell of a problem although their icon is no error's.
+constexpr uint32_t kProblemMessages[] = {
+    STR_INTERNAL_ERROR, STR_CORRUPTED, STR_UNPACK_FAILED, STR_SETUP_NOT_RUN,
+    STR_CANNOT_CREATE,  STR_NOT_VALID, MSG_SETUP_NOT_STARTED,
+};
 
-// The literal pieces of a table string between its placeholders.
-std::vector<std::string> literal_pieces(const std::string& format) {
-  std::vector<std::string> pieces(1);
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 's' || format[i + 1] == 'd')) {
-      pieces.emplace_back();
-      ++i;
-    } else {
-      pieces.back() += format[i];
-    }
-  }
-  return pieces;
+// The messages after which the destination dialog keeps a directory it
+// cannot use.
+bool refuses_target(const MessageBoxView& box) {
+  return box.message_id == STR_CANNOT_CREATE || box.message_id == STR_NOT_VALID;
 }
 
 bool is_question(const MessageBoxView& box) { return box.buttons.size() > 1; }
 
 // Whether a box tells of a problem: an error or a warning, or a failure
-// that a box with the information icon reports (the directory that cannot
-// be created, the setup program that cannot be found or started).
+// that a box with another icon reports (the directory that cannot be
+// created, the setup program that cannot be found or started).
 bool tells_of_problem(const MessageBoxView& box) {
   const uint32_t icon = box.style & MB_ICON_MASK;
-  return icon == MB_ERROR || icon == MB_WARNING || box.text.rfind("ERROR", 0) == 0 ||
-         is_message(box.text, kCannotCreate) || is_message(box.text, kNotValid) ||
-         box.text.rfind("Could not start the setup program", 0) == 0;
+  if (icon == MB_ERROR || icon == MB_WARNING) return true;
+  for (uint32_t id : kProblemMessages) {
+    if (box.message_id == id) return true;
+  }
+  return false;
 }
 
 void print_box(UnattendedRun& run, const MessageBoxView& box, uint32_t answer) {
@@ -61,32 +63,15 @@ void print_box(UnattendedRun& run, const MessageBoxView& box, uint32_t answer) {
   print_unattended_line(run, text, tells_of_problem(box));
 }
 
-bool dialog_open(HeadlessRenderer& user) { return user.find_dialog(kDestinationDialog) != kNoWindow; }
+bool dialog_open(HeadlessRenderer& user) { return user.find_dialog(DLG_DESTINATION) != kNoWindow; }
 
 }  // namespace
 
-bool is_message(const std::string& text, uint32_t id) {
-  const std::vector<std::string> pieces = literal_pieces(load_string(id));
-  if (pieces.size() == 1 && pieces[0].empty()) return false;
-  if (text.compare(0, pieces[0].size(), pieces[0]) != 0) return false;
-  size_t at = pieces[0].size();
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    const size_t found = text.find(pieces[i], at);
-    if (found == std::string::npos) {
-      // A text cut at its limit may lack its end.
-      return text.size() >= kFormattedTextLimit;
-    }
-    at = found + pieces[i].size();
-  }
-  return true;
-}
-
 uint32_t unattended_answer(const UnattendedRun& run, const MessageBoxView& box) {
-  const std::string& text = box.text;
-  if (is_message(text, kCreateDirectory) || is_message(text, kLowSpace)) return MBID_OK;
-  if (is_message(text, kAlreadyExists) || is_message(text, kUnpackFailed)) return MBID_YES;
-  if (is_message(text, kRemoveEarlier)) return run.remove ? MBID_YES : MBID_NO;
-  if (is_message(text, kCancelQuestion) || is_message(text, kQuitQuestion)) return MBID_NO;
+  if (box.message_id == STR_REMOVE_EARLIER) return run.remove ? MBID_YES : MBID_NO;
+  for (const Answer& answer : kAnswers) {
+    if (box.message_id == answer.message_id) return answer.button;
+  }
   return box.default_button;
 }
 
@@ -117,17 +102,17 @@ void script_unattended_user(HeadlessRenderer& user, DeliveryState& state, Unatte
   user.set_box_policy([&run](const MessageBoxView& box) { return unattended_answer(run, box); });
   user.set_box_hook([&run, &state](const MessageBoxView& box) {
     // The dialog keeps a directory it cannot use; nobody will type another.
-    if (is_message(box.text, kCannotCreate) || is_message(box.text, kNotValid)) state.destination_refused = true;
+    if (refuses_target(box)) state.destination_refused = true;
     print_box(run, box, unattended_answer(run, box));
   });
   const std::string target = run.target;
-  user.on_dialog(kDestinationDialog, [target](HeadlessRenderer& hands, Hwnd dialog) {
-    hands.type_text(dialog, kPathField, target);
+  user.on_dialog(DLG_DESTINATION, [target](HeadlessRenderer& hands, Hwnd dialog) {
+    hands.type_text(dialog, DEST_PATH, target);
     hands.press_button(dialog, DID_OK);
   });
   user.add_step([&state](HeadlessRenderer& hands) {
     if (!state.destination_refused || !dialog_open(hands)) return false;
-    return hands.press_button(hands.find_dialog(kDestinationDialog), DID_CANCEL);
+    return hands.press_button(hands.find_dialog(DLG_DESTINATION), DID_CANCEL);
   });
 }
 

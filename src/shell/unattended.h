@@ -33,11 +33,8 @@ struct UnattendedRun {
   std::vector<std::pair<std::string, bool>> held_back;
 };
 
-// The button the unattended user presses on `box`.
+// The button the unattended user presses on `box`, chosen by its message id.
 uint32_t unattended_answer(const UnattendedRun& run, const MessageBoxView& box);
-
-// Whether `text` is string `id` with its placeholders filled in somehow.
-bool is_message(const std::string& text, uint32_t id);
 
 // Scripts `user` to act for the user of `run` in `state`'s delivery. All
 // three must outlive the delivery. The delivery's own notices (the

@@ -9,6 +9,7 @@
 #include "platform/msgbox.h"
 #include "platform/printable_text.h"
 #include "platform/window.h"
+#include "resources/string_ids.h"
 #include "resources/strings.h"
 #include "shell/delivery_flow.h"
 #include "shell/delivery_state.h"
@@ -17,12 +18,6 @@
 namespace kavel {
 
 namespace {
-
-constexpr uint32_t kClassNameString = 931;
-constexpr uint32_t kUnpackingString = 937;
-constexpr uint32_t kRemovingString = 938;
-constexpr uint32_t kUnpackedMessage = 907;
-constexpr uint32_t kUnpackFailedMessage = 916;
 
 // A stored name as the user knows the file: its path below the destination
 // ("lexers/_php_builtins.py" for ".\lexers\_php_builtins.py"). A name the
@@ -86,7 +81,7 @@ void unpack_operation(DeliveryState& state) {
     std::lock_guard lock(worker.operation_mutex);
     worker.removing = false;
   }
-  set_status(state, kUnpackingString);
+  set_status(state, STR_UNPACKING);
   // Nothing of an earlier delivery is removed by an unpacking.
   state.previous_destination.clear();
   const ResultCode result = unpack(worker.engine, state.container,
@@ -102,7 +97,7 @@ void unpack_operation(DeliveryState& state) {
     state.progress.percent_done = 100;
     send_to_worker(state, WM_PROGRESS_REFRESH, 0, 0);
     // After a signal nobody may be there to press OK.
-    if (state.ending_signal.load() == 0) show_string(dialog, kUnpackedMessage, MB_OK | MB_INFORMATION);
+    if (state.ending_signal.load() == 0) show_string(dialog, STR_UNPACKED, MB_OK | MB_INFORMATION);
     finish_operation(state, true);
   } else if (result == kCancelled) {
     // A cancelled unpacking is rolled back without asking.
@@ -112,7 +107,7 @@ void unpack_operation(DeliveryState& state) {
     const std::string code = std::to_string(result);
     // After a signal the answer is Yes without asking.
     if (state.ending_signal.load() != 0 ||
-        show_string_s(dialog, kUnpackFailedMessage, code.c_str(), MB_YESNO | MB_ERROR) == MBID_YES) {
+        show_string_s(dialog, STR_UNPACK_FAILED, code.c_str(), MB_YESNO | MB_ERROR) == MBID_YES) {
       post_to_worker(state, WM_REMOVAL_REQUEST, 0, 0);
     } else {
       // The user keeps what was unpacked, in place of what it replaced.
@@ -125,7 +120,7 @@ void unpack_operation(DeliveryState& state) {
 void removal_operation(DeliveryState& state) {
   Worker& worker = state.worker;
   const Hwnd dialog = state.progress_dialog.load();
-  set_status(state, kRemovingString);
+  set_status(state, STR_REMOVING);
   set_dlg_item_text(dialog, PROGRESS_TARGET, "");
   // A removal cannot be cancelled, even one that a cancel just started.
   {
@@ -189,7 +184,7 @@ void post_start_event(Worker& worker) {
 
 Hwnd create_object_window(DeliveryState& state) {
   char class_name[60];
-  if (load_string(kClassNameString, class_name, sizeof class_name) == 0) return kNoWindow;
+  if (load_string(STR_OBJECT_CLASS, class_name, sizeof class_name) == 0) return kNoWindow;
   WindowSpec spec;
   spec.parent = HWND_OBJECT;
   spec.kind = WindowKind::Object;

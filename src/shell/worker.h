@@ -6,7 +6,7 @@
 // validation of the packed file (4401), which reports its end to the main
 // window as the flow's command 1001 with the result code. The worker
 // reports back only through the progress dialog: the status and target
-// texts, the repaint of the percent bar, its own message boxes (907, 916)
+// texts, the repaint of the percent bar, its own message boxes (STR_UNPACKED, STR_UNPACK_FAILED)
 // and, at the end of every operation, the command 414 with 1 (the product
 // was unpacked) or 0.
 #pragma once

@@ -11,6 +11,7 @@
 #include "platform/paint.h"
 #include "platform/pause_gate.h"
 #include "platform/window.h"
+#include "resources/string_ids.h"
 #include "shell/delivery_flow.h"
 #include "shell/main_window.h"
 
@@ -61,7 +62,7 @@ TEST_F(FlowTest, TheProgressDialogShowsTheTargetAsAPath) {
   choose(destination_);
   std::string target;
   user_->set_box_hook([&](const MessageBoxView& box) {
-    if (is_message(box.text, 907)) target = dlg_item_text(state_->progress_dialog.load(), PROGRESS_TARGET);
+    if (box.message_id == STR_UNPACKED) target = dlg_item_text(state_->progress_dialog.load(), PROGRESS_TARGET);
   });
   EXPECT_EQ(run(), kExitDone);
   EXPECT_EQ(target, "DOCS/_php_builtins.py");

@@ -149,7 +149,7 @@ class FlowTest : public ::testing::Test {
     std::vector<uint32_t> seen;
     for (const ShownBox& box : user_->boxes()) {
       for (uint32_t id : ids) {
-        if (is_message(box.view.text, id)) {
+        if (box.view.message_id == id) {
           seen.push_back(id);
           break;
         }

@@ -8,6 +8,9 @@
 
 #include "flow_fixture.h"
 #include "container/inspect.h"
+#include "platform/msgbox.h"
+#include "resources/string_ids.h"
+#include "shell/unattended.h"
 
 namespace kavel::test {
 namespace {
@@ -119,6 +122,34 @@ TEST_F(UnattendedLines, QuietHoldsBackOnlyWhileTheRunGoesWell) {
   EXPECT_NE(cannot, std::string::npos) << failed;
   EXPECT_NE(not_unpacked, std::string::npos) << failed;
   EXPECT_LT(cannot, not_unpacked);
+}
+
+// The answer follows the message's id, never its wording: a question with
+// another text gets the same answer, and an unknown one its default button.
+TEST(UnattendedAnswer, IsKeyedByTheMessageId) {
+  struct Case {
+    uint32_t message_id;
+    bool remove;
+    uint32_t answer;
+  };
+  const Case cases[] = {
+      {STR_CREATE_DIRECTORY, false, MBID_OK}, {STR_LOW_SPACE, false, MBID_OK},
+      {STR_ALREADY_EXISTS, false, MBID_YES},  {STR_UNPACK_FAILED, false, MBID_YES},
+      {STR_CANCEL_QUESTION, false, MBID_NO},  {STR_QUIT_QUESTION, false, MBID_NO},
+      {STR_REMOVE_EARLIER, false, MBID_NO},   {STR_REMOVE_EARLIER, true, MBID_YES},
+      {0, false, MBID_CANCEL},                {STR_NOT_VALID, true, MBID_CANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message_id);
+    UnattendedRun run;
+    run.remove = c.remove;
+    MessageBoxView box;
+    box.message_id = c.message_id;
+    box.text = "Reworded: nothing here matches the string table.";
+    box.buttons = {MBID_OK, MBID_CANCEL};
+    box.default_button = MBID_CANCEL;
+    EXPECT_EQ(unattended_answer(run, box), c.answer);
+  }
 }
 
 }  // namespace
