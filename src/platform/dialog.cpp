@@ -14,6 +14,7 @@ namespace kavel {
 using detail::state;
 using detail::State;
 using detail::Window;
+using detail::copy_text;
 
 namespace {
 
@@ -45,14 +46,6 @@ bool matches(std::string_view item, std::string_view text, uint32_t flags) {
   if ((flags & LSS_SUBSTRING) != 0) return a.find(b) != std::string::npos;
   if ((flags & LSS_PREFIX) != 0) return a.compare(0, b.size(), b) == 0;
   return a == b;
-}
-
-size_t copy_text(const std::string& text, char* buffer, size_t size) {
-  if (buffer == nullptr || size == 0) return 0;
-  size_t length = std::min(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return length;
 }
 
 // Creates the controls of a template below a dialog.

@@ -146,13 +146,6 @@ int64_t file_size(int fd) {
   return int64_t(st.st_size);
 }
 
-std::string to_system_separators(const char* name) {
-  std::string path(name);
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
 int open_beneath(int root, const char* relative, int flags, mode_t mode) {
   flags |= O_CLOEXEC;
   if (openat2_usable.load(std::memory_order_relaxed)) {

@@ -63,9 +63,6 @@ int seek_to(int fd, uint64_t offset);
 // Size of the open file, or -1.
 int64_t file_size(int fd);
 
-// Turns a stored name's `\` separators into `/`.
-std::string to_system_separators(const char* name);
-
 // Opens `relative` below the directory `root` without following any
 // symbolic link and without leaving `root` (openat2 with RESOLVE_BENEATH
 // where the kernel has it, otherwise component by component with

@@ -333,13 +333,6 @@ bool is_main_thread() {
   return s != nullptr && s->on_main_thread();
 }
 
-bool has_msg_queue() {
-  detail::State* s = state();
-  if (s == nullptr) return false;
-  std::lock_guard lock(s->mutex);
-  return s->queue_of_this_thread() != nullptr;
-}
-
 bool post_msg(Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
   detail::State* s = state();
   if (s == nullptr) return false;

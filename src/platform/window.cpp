@@ -17,19 +17,11 @@ namespace kavel {
 using detail::state;
 using detail::State;
 using detail::Window;
+using detail::copy_text;
 
 namespace {
 
 bool is_pseudo_window(Hwnd hwnd) { return hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT; }
-
-// Copies `text` into a caller's buffer, cut to fit, always NUL-terminated.
-size_t copy_text(const std::string& text, char* buffer, size_t size) {
-  if (buffer == nullptr || size == 0) return 0;
-  size_t length = std::min(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-  return length;
-}
 
 // The text a window shows; a combo box shows its selected item. Mutex held.
 std::string shown_text(const Window& window) {
@@ -491,17 +483,6 @@ uintptr_t query_window_data(Hwnd hwnd) {
   std::lock_guard lock(s->mutex);
   Window* window = s->find(hwnd);
   return window == nullptr ? 0 : window->data;
-}
-
-bool invalidate_window(Hwnd hwnd) {
-  State* s = state();
-  if (s == nullptr) return false;
-  std::lock_guard lock(s->mutex);
-  Window* window = s->find(hwnd);
-  if (window == nullptr) return false;
-  window->needs_paint = window->proc != nullptr;
-  if (window->queue != nullptr) window->queue->wake();
-  return true;
 }
 
 void desktop_resized() {

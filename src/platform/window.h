@@ -155,8 +155,6 @@ class MessageQueue {
 
 // True on the thread that created the window system.
 bool is_main_thread();
-// True when the calling thread has a message queue.
-bool has_msg_queue();
 
 // What create_window makes. The window belongs to the calling thread, which
 // needs a message queue.
@@ -262,10 +260,6 @@ bool set_window_pos(Hwnd hwnd, int32_t x, int32_t y, int32_t cx, int32_t cy, uin
 // A word the program keeps with a window (its instance data).
 bool set_window_data(Hwnd hwnd, uintptr_t data);
 uintptr_t query_window_data(Hwnd hwnd);
-
-// Marks a window as needing WM_PAINT; the owner's loop sends it when nothing
-// else waits.
-bool invalidate_window(Hwnd hwnd);
 
 // Runs the calling thread's loop, dispatching messages, until `done` returns
 // true (checked after each message and whenever the thread wakes) or WM_QUIT

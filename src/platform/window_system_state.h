@@ -3,7 +3,9 @@
 // while a procedure or the renderer runs, so neither can deadlock on it.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -168,5 +170,15 @@ void flush_changes(State* s);
 MResult call_proc(Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2);
 // Hands a task to the main thread, which runs it in its loop.
 void run_on_main_thread(State* s, std::function<void()> task);
+
+// Copies `text` into a caller's buffer, cut to fit, always NUL-terminated.
+// Returns the characters copied.
+inline size_t copy_text(const std::string& text, char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  const size_t length = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), length);
+  buffer[length] = '\0';
+  return length;
+}
 
 }  // namespace kavel::detail

@@ -8,6 +8,7 @@
 #include "container/inspect.h"
 #include "engine/check_report.h"
 #include "shell/program.h"
+#include "shell/start_up.h"
 
 namespace {
 
@@ -15,9 +16,8 @@ namespace {
 constexpr const char* kOwnFile = "/proc/self/exe";
 
 std::string own_file_name() {
-  char path[4096];
-  const ssize_t length = readlink(kOwnFile, path, sizeof path - 1);
-  return length > 0 ? std::string(path, size_t(length)) : std::string(kOwnFile);
+  const std::string path = kavel::query_program_path();
+  return path.empty() ? std::string(kOwnFile) : path;
 }
 
 }  // namespace

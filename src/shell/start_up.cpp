@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/msgbox.h"
@@ -48,11 +47,7 @@ void shut_down(DeliveryState& state) {
 std::string query_program_path() {
   char path[4096];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) {
-    std::printf("Cannot find the program file, rc = %d\n", errno);
-    return "";
-  }
-  return std::string(path, static_cast<size_t>(length));
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
 std::string default_destination(const std::string& home, const std::string& packed_file_path) {

@@ -13,8 +13,9 @@ namespace kavel {
 class Renderer;
 struct DeliveryState;
 
-// The full path of the running program file, which is the packed file. When
-// it cannot be queried, says so on standard output and returns "".
+// The full path of the running program file, which is the packed file; ""
+// when it cannot be queried (the program reads its file through
+// /proc/self/exe all the same).
 std::string query_program_path();
 
 // Where a first delivery offers to unpack: `home` joined with the packed

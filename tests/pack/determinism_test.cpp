@@ -32,9 +32,9 @@ TEST(PackDeterminism, SameTreeSameBytes) {
   // packs to the same bytes as well.
   make_tree(dir / "copy/tree", 1600000000);
   ASSERT_EQ(run_pack({"--quiet", (dir / "copy/tree").string(), (dir / "three.run").string()}).status, 0);
-  const std::string one = read_file(dir / "one.run");
-  EXPECT_EQ(one, read_file(dir / "two.run"));
-  EXPECT_EQ(one, read_file(dir / "three.run"));
+  const std::string one = read_text(dir / "one.run");
+  EXPECT_EQ(one, read_text(dir / "two.run"));
+  EXPECT_EQ(one, read_text(dir / "three.run"));
 }
 
 TEST(PackDeterminism, SourceDateEpochPinsLaterTimes) {
@@ -47,8 +47,8 @@ TEST(PackDeterminism, SourceDateEpochPinsLaterTimes) {
   const std::string prefix = "TZ=UTC SOURCE_DATE_EPOCH=" + std::to_string(epoch);
   ASSERT_EQ(run_pack({"--quiet", (dir / "x/tree").string(), (dir / "x.run").string()}, prefix).status, 0);
   ASSERT_EQ(run_pack({"--quiet", (dir / "y/tree").string(), (dir / "y.run").string()}, prefix).status, 0);
-  const std::string x = read_file(dir / "x.run");
-  EXPECT_EQ(x, read_file(dir / "y.run"));
+  const std::string x = read_text(dir / "x.run");
+  EXPECT_EQ(x, read_text(dir / "y.run"));
   for (const ParsedSection& s : parse_packed_file(x).sections) {
     if (s.type != 2) continue;
     const bool old = s.name == ".\\old.txt";

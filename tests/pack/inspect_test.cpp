@@ -30,7 +30,7 @@ class PackedFileAnswers : public ::testing::Test {
 
   // A copy of the packed file with `bytes` written at `offset`.
   fs::path damaged_copy(size_t offset, const std::string& bytes) {
-    std::string content = read_file(packed_);
+    std::string content = read_text(packed_);
     content.replace(offset, bytes.size(), bytes);
     const fs::path copy = dir_ / "damaged.run";
     write_file(copy, content, 0755);
@@ -61,7 +61,7 @@ TEST_F(PackedFileAnswers, CheckSaysIntact) {
 }
 
 TEST_F(PackedFileAnswers, CheckFindsEveryKindOfDamage) {
-  const std::string original = read_file(packed_);
+  const std::string original = read_text(packed_);
   const ParsedPackedFile parsed = parse_packed_file(original);
   struct Case {
     const char* what;
@@ -84,7 +84,7 @@ TEST_F(PackedFileAnswers, CheckFindsEveryKindOfDamage) {
   const CommandResult bare = run_command({undigested.string(), "--check"});
   EXPECT_EQ(bare.status, 0) << bare.out;
   EXPECT_EQ(bare.out, undigested.string() + ": carries no digest; every member checked\n");
-  std::string both = read_file(undigested);
+  std::string both = read_text(undigested);
   both[parsed.sections.back().offset + 30] ^= 0x5a;  // its stored size
   write_file(dir_ / "both.run", both, 0755);
   EXPECT_EQ(run_command({(dir_ / "both.run").string(), "--check"}).status, 3);
@@ -127,7 +127,7 @@ TEST_F(PackedFileAnswers, ListShowsEveryEntryLikeAnArchiveLister) {
 }
 
 TEST_F(PackedFileAnswers, ListReportsADamagedRun) {
-  const ParsedPackedFile parsed = parse_packed_file(read_file(packed_));
+  const ParsedPackedFile parsed = parse_packed_file(read_text(packed_));
   const CommandResult result = run_command({damaged_copy(parsed.sections[3].offset, "XXXXXXXX").string(), "--list"});
   EXPECT_EQ(result.status, 3);
   EXPECT_NE(result.err.find("damaged"), std::string::npos) << result.err;
@@ -136,7 +136,7 @@ TEST_F(PackedFileAnswers, ListReportsADamagedRun) {
 TEST_F(PackedFileAnswers, InfoDescribesTheProduct) {
   const CommandResult result = run_command({packed_.string(), "--info"});
   ASSERT_EQ(result.status, 0) << result.err;
-  const ParsedPackedFile parsed = parse_packed_file(read_file(packed_));
+  const ParsedPackedFile parsed = parse_packed_file(read_text(packed_));
   std::string digest;
   for (unsigned char c : parsed.digest) {
     char hex[3];
@@ -160,7 +160,7 @@ TEST_F(PackedFileAnswers, PackerChecksListsAndDescribesToo) {
   EXPECT_EQ(check.out, run_command({packed_.string(), "--check"}).out);
   EXPECT_EQ(run_pack({"--list", packed_.string()}).out, run_command({packed_.string(), "--list"}).out);
   EXPECT_EQ(run_pack({"--info", packed_.string()}).out, run_command({packed_.string(), "--info"}).out);
-  const CommandResult damaged = run_pack({"--check", damaged_copy(read_file(packed_).size() - 1, "?").string()});
+  const CommandResult damaged = run_pack({"--check", damaged_copy(read_text(packed_).size() - 1, "?").string()});
   EXPECT_EQ(damaged.status, 3);
   write_file(dir_ / "plain.txt", "not a packed file at all");
   for (const char* option : {"--check", "--list", "--info"}) {

@@ -35,7 +35,7 @@ TEST(PackLimits, SymbolicLinkRefusedUnlessFollowed) {
 
   const CommandResult followed = run_pack({"--follow", tree, (dir / "out/p.run").string()});
   ASSERT_EQ(followed.status, 0) << followed.err;
-  const ParsedPackedFile parsed = parse_packed_file(read_file(dir / "out/p.run"));
+  const ParsedPackedFile parsed = parse_packed_file(read_text(dir / "out/p.run"));
   ASSERT_EQ(parsed.sections.size(), 3u);
   EXPECT_EQ(parsed.sections[1].name, ".\\alias.txt");
   EXPECT_EQ(member_content(parsed.sections[1]), "the real thing");
@@ -110,7 +110,7 @@ TEST(PackLimits, UnreadableFileRefusedAndOldOutputKept) {
   const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   expect_refused(run_pack({(dir / "tree").string(), (dir / "out/p.run").string()}, nobody),
                  dir / "out", "secret.txt", {"p.run"});
-  EXPECT_EQ(read_file(dir / "out/p.run"), "the previous packed file");
+  EXPECT_EQ(read_text(dir / "out/p.run"), "the previous packed file");
   // An output directory nobody may write to is refused the same way.
   chmod((dir / "out").c_str(), 0755);
   chmod((dir / "tree/secret.txt").c_str(), 0644);
@@ -144,9 +144,9 @@ TEST(PackLimits, OutputInsideTheTreeIsNotPackedIntoItself) {
   const std::string tree = (dir / "tree").string();
   const std::string out = (dir / "tree/product.run").string();
   ASSERT_EQ(run_pack({"--quiet", tree, out}).status, 0);
-  const std::string first = read_file(out);
+  const std::string first = read_text(out);
   ASSERT_EQ(run_pack({"--quiet", tree, out}).status, 0);
-  EXPECT_EQ(read_file(out), first);
+  EXPECT_EQ(read_text(out), first);
   EXPECT_EQ(parse_packed_file(first).sections.size(), 2u);
 }
 

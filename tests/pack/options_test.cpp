@@ -63,7 +63,7 @@ TEST(PackOptions, LimitsOfIdAndDescriptionAreTakenWhole) {
                 (dir / "tree").string(), (dir / "out.run").string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "");  // --quiet
-  const ParsedPackedFile parsed = parse_packed_file(read_file(dir / "out.run"));
+  const ParsedPackedFile parsed = parse_packed_file(read_text(dir / "out.run"));
   EXPECT_EQ(parsed.product_id, "ABCDEFGH");
   EXPECT_EQ(parsed.product_description, std::string(50, 'D'));
 }
@@ -75,7 +75,7 @@ TEST(PackOptions, DefaultsAndStore) {
       run_pack({"--store", (dir / "Orchard-Notes-Pro").string(), (dir / "out.run").string()});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("1 files"), std::string::npos) << result.out;
-  const ParsedPackedFile parsed = parse_packed_file(read_file(dir / "out.run"));
+  const ParsedPackedFile parsed = parse_packed_file(read_text(dir / "out.run"));
   ASSERT_TRUE(parsed.ok) << parsed.problem;
   // Without --id the directory's name gives the id; the description follows it.
   EXPECT_EQ(parsed.product_id, "Orchard-");
@@ -99,7 +99,7 @@ TEST(PackOptions, SetupProgramMustBeInTheTree) {
   // without --setup-args its arguments are marked absent.
   const CommandResult nested = run_pack({"--setup", "bin/install.sh", tree, (dir / "b.run").string()});
   ASSERT_EQ(nested.status, 0) << nested.err;
-  const ParsedPackedFile parsed = parse_packed_file(read_file(dir / "b.run"));
+  const ParsedPackedFile parsed = parse_packed_file(read_text(dir / "b.run"));
   EXPECT_EQ(parsed.setup_name, "bin\\install.sh");
   EXPECT_EQ(parsed.setup_arguments, "\x01");
 }

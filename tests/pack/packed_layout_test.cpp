@@ -30,7 +30,7 @@ class PackedLayout : public ::testing::Test {
                                           "--setup", "setup.sh", "--setup-args", "--fast now",
                                           tree.string(), (*dir_ / "out.run").string()},
                                          "TZ=UTC"));
-    bytes_ = new std::string(read_file(*dir_ / "out.run"));
+    bytes_ = new std::string(read_text(*dir_ / "out.run"));
     parsed_ = new ParsedPackedFile(parse_packed_file(*bytes_));
   }
   static void TearDownTestSuite() {
@@ -66,7 +66,7 @@ TEST_F(PackedLayout, PacksAndReadsBack) {
 }
 
 TEST_F(PackedLayout, LocatorIsTheStubsSlotAndDescribesTheFile) {
-  const std::string stub = read_file(KAVEL_BIN);
+  const std::string stub = read_text(KAVEL_BIN);
   // The first occurrence of the magic is the stub's own slot, inside the first chunk.
   EXPECT_EQ(parsed_->locator_offset, stub.find(std::string("!~K~V~X", 7)));
   EXPECT_LE(parsed_->locator_offset + 72, 61440u);
@@ -119,7 +119,7 @@ TEST_F(PackedLayout, MembersCarryTheFilesExactly) {
     std::string relative = s.name.substr(2);
     std::replace(relative.begin(), relative.end(), '\\', '/');
     std::string error;
-    EXPECT_EQ(member_content(s, &error), read_file(tree / relative)) << s.name;
+    EXPECT_EQ(member_content(s, &error), read_text(tree / relative)) << s.name;
     EXPECT_EQ(error, "") << s.name;
     EXPECT_EQ(s.date, "03/05/2024") << s.name;
     EXPECT_EQ(s.time, "06:07.08") << s.name;

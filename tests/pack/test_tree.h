@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text_file.h"
+
 namespace kavel::testing {
 
 namespace fs = std::filesystem;
@@ -40,20 +42,14 @@ class TempDir {
   fs::path path_;
 };
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kavel::test::read_text;
+using kavel::test::write_text;
 
 // Writes `content` to `path` (creating parent directories) with `mode`, and
 // sets its modification time to `mtime` when that is not 0.
 inline void write_file(const fs::path& path, const std::string& content, mode_t mode = 0644,
                        time_t mtime = 0) {
-  fs::create_directories(path.parent_path());
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), std::streamsize(content.size()));
-  }
+  write_text(path, content);
   chmod(path.c_str(), mode);
   if (mtime != 0) {
     struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
@@ -105,8 +101,8 @@ inline CommandResult run_command(const std::vector<std::string>& arguments,
   const int raw = std::system(command.c_str());
   CommandResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  result.out = read_file(capture / "out");
-  result.err = read_file(capture / "err");
+  result.out = read_text(capture / "out");
+  result.err = read_text(capture / "err");
   return result;
 }
 

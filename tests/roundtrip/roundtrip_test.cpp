@@ -36,7 +36,7 @@ TreeSnapshot snapshot(const fs::path& root, bool even_seconds) {
     item.directory = S_ISDIR(info.st_mode);
     item.mode = info.st_mode & 0777;
     if (!item.directory) {
-      item.content = read_file(entry.path());
+      item.content = read_text(entry.path());
       item.mtime = even_seconds ? info.st_mtime & ~time_t(1) : info.st_mtime;
     } else {
       item.mode = 0;  // directory records carry no mode

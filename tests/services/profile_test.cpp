@@ -58,7 +58,7 @@ TEST_F(ProfileTest, AwkwardNamesAndValuesRoundTrip) {
     EXPECT_EQ(*value, c.value) << c.key;
   }
   // One line per section and entry: no raw line break ever leaks into the file.
-  std::string text = read_file(profile_.path);
+  std::string text = read_text(profile_.path);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5 + 13);
 }
 
@@ -66,7 +66,7 @@ TEST_F(ProfileTest, RewritingReplacesTheValueInPlace) {
   ASSERT_EQ(write_profile_string(profile_, "P", "A.RUN", "/first"), 0);
   ASSERT_EQ(write_profile_string(profile_, "P", "B.RUN", "/second"), 0);
   ASSERT_EQ(write_profile_string(profile_, "P", "A.RUN", "/third"), 0);
-  EXPECT_EQ(read_file(profile_.path), "[P]\nA.RUN=/third\nB.RUN=/second\n");
+  EXPECT_EQ(read_text(profile_.path), "[P]\nA.RUN=/third\nB.RUN=/second\n");
 }
 
 TEST_F(ProfileTest, QueryCopiesWholeTextsOrNothing) {
@@ -99,15 +99,15 @@ TEST_F(ProfileTest, DeletingKeysAndApplications) {
   EXPECT_EQ(read_profile_value(profile_, "Q", "A"), "3");
 
   EXPECT_EQ(write_profile_string(profile_, "P", "B", nullptr), 0);  // P goes with its last key
-  EXPECT_EQ(read_file(profile_.path), "[Q]\nA=3\n");
+  EXPECT_EQ(read_text(profile_.path), "[Q]\nA=3\n");
   EXPECT_EQ(write_profile_string(profile_, "P", "B", nullptr), 0);  // deleting nothing is fine
   EXPECT_EQ(write_profile_string(profile_, "Q", nullptr, nullptr), 0);
-  EXPECT_EQ(read_file(profile_.path), "");
+  EXPECT_EQ(read_text(profile_.path), "");
 }
 
 TEST_F(ProfileTest, HandEditedLinesSurviveRewrites) {
   std::filesystem::create_directories(dir_ / "config/kavel");
-  write_file(profile_.path,
+  write_text(profile_.path,
              "; written by hand\n"
              "[P]\n"
              "# keep me\n"
@@ -118,7 +118,7 @@ TEST_F(ProfileTest, HandEditedLinesSurviveRewrites) {
              "X=1\n");
   EXPECT_EQ(read_profile_value(profile_, "P", "A.RUN"), "/one");
   ASSERT_EQ(write_profile_string(profile_, "P", "B.RUN", "/two"), 0);
-  EXPECT_EQ(read_file(profile_.path),
+  EXPECT_EQ(read_text(profile_.path),
             "; written by hand\n"
             "[P]\n"
             "# keep me\n"
@@ -258,7 +258,7 @@ TEST_F(ProfileTest, AKilledWriteLeavesAWholeProfile) {
 TEST_F(ProfileTest, RefusedWriteReportsAndChangesNothing) {
   KAVEL_SKIP_UNLESS_ROOT();
   ASSERT_EQ(write_profile_string(profile_, "P", "K", "/old"), 0);
-  std::string before = read_file(profile_.path);
+  std::string before = read_text(profile_.path);
   for (const std::string& path : {dir_.path(), dir_ / "config", dir_ / "config/kavel"}) {
     std::filesystem::permissions(path, std::filesystem::perms::all,
                                  std::filesystem::perm_options::add);
@@ -269,7 +269,7 @@ TEST_F(ProfileTest, RefusedWriteReportsAndChangesNothing) {
     return write_profile_string(profile_, "P", "K", "/new") == EACCES;
   });
   EXPECT_EQ(wait_status(child), 0);
-  EXPECT_EQ(read_file(profile_.path), before);
+  EXPECT_EQ(read_text(profile_.path), before);
 }
 
 }  // namespace

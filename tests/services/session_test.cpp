@@ -96,7 +96,7 @@ TEST_P(DetachedStart, RunsTheProgramInItsDirectoryWithoutWaiting) {
   TempDir dir;
   std::string work = dir / "dest dir";
   fs::create_directory(work);
-  write_file(work + "/setup.sh", kRecorderScript);
+  write_text(work + "/setup.sh", kRecorderScript);
   SetupCommand command;
   ASSERT_EQ(setup_command(work + "/setup.sh", "'$(id)' \"; rm -rf /\" `id` two\\ words", command),
             ShellWordsStatus::kOk);
@@ -117,15 +117,15 @@ TEST_P(DetachedStart, RunsTheProgramInItsDirectoryWithoutWaiting) {
   EXPECT_TRUE(has_no_children());
   ASSERT_TRUE(wait_for_file(work + "/started"));
   EXPECT_FALSE(fs::exists(work + "/finished"));
-  write_file(work + "/go", "");
+  write_text(work + "/go", "");
   ASSERT_TRUE(wait_for_file(work + "/finished"));
 
-  EXPECT_EQ(read_file(work + "/started"), fs::canonical(work).string() + "\n");
-  EXPECT_EQ(read_file(work + "/args"), "$(id)\n; rm -rf /\n`id`\ntwo words\n");
-  EXPECT_EQ(read_file(work + "/signals"), "SigIgn:\t0000000000000000\n");
-  std::istringstream fds(read_file(work + "/fds"));
+  EXPECT_EQ(read_text(work + "/started"), fs::canonical(work).string() + "\n");
+  EXPECT_EQ(read_text(work + "/args"), "$(id)\n; rm -rf /\n`id`\ntwo words\n");
+  EXPECT_EQ(read_text(work + "/signals"), "SigIgn:\t0000000000000000\n");
+  std::istringstream fds(read_text(work + "/fds"));
   for (std::string fd; fds >> fd;) EXPECT_NE(fd, "57");
-  long session = stat_field(read_file(work + "/stat"), 6);
+  long session = stat_field(read_text(work + "/stat"), 6);
   if (GetParam() == SessionMode::kTerminal) {
     EXPECT_EQ(session, ::getsid(0));
   } else {
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DetachedStart,
 
 TEST(DetachedStartFailure, ReportsWhyTheProgramCouldNotStart) {
   TempDir dir;
-  write_file(dir / "not-executable", "#!/bin/sh\n");
+  write_text(dir / "not-executable", "#!/bin/sh\n");
   ::chmod((dir / "not-executable").c_str(), 0644);
   struct Case {
     std::string program;
@@ -171,7 +171,7 @@ TEST(RunAndWait, WaitsForTheProgramAndGivesItsStatus) {
             0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
   EXPECT_GT(started, 0);
-  EXPECT_EQ(read_file(dir / "where"), here + "\n") << "it ran in its directory and had ended";
+  EXPECT_EQ(read_text(dir / "where"), here + "\n") << "it ran in its directory and had ended";
   EXPECT_EQ(run_and_wait("/bin/sh", {"/bin/sh", "-c", "kill -TERM $$"}, here, status), 0);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(run_and_wait(dir / "missing", {"missing"}, here, status), ENOENT);
@@ -201,9 +201,9 @@ TEST(ExecInTerminal, ReplacesThisProcessAfterFlushingOurOutput) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(read_file(work + "/pid"), std::to_string(child) + "\n");  // the same process
-  EXPECT_EQ(read_file(work + "/dir"), fs::canonical(work).string() + "\n");
-  EXPECT_EQ(read_file(output), "Unpacking setup.sh\nSigIgn:\t0000000000000000\nsetup ran\n");
+  EXPECT_EQ(read_text(work + "/pid"), std::to_string(child) + "\n");  // the same process
+  EXPECT_EQ(read_text(work + "/dir"), fs::canonical(work).string() + "\n");
+  EXPECT_EQ(read_text(output), "Unpacking setup.sh\nSigIgn:\t0000000000000000\nsetup ran\n");
 }
 
 TEST(ExecInTerminal, FailureLeavesUsWhereWeWere) {

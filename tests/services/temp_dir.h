@@ -10,19 +10,13 @@
 #include <string>
 
 #include "support/scratch_dir.h"
+#include "support/text_file.h"
 
 namespace kavel::testing {
 
 using TempDir = kavel::test::ScratchDir;
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using kavel::test::read_text;
+using kavel::test::write_text;
 
 }  // namespace kavel::testing

@@ -35,8 +35,8 @@ void make_sysfs(const std::string& root) {
   fs::create_directories(root + "/devices/sda/sda1");
   fs::create_directories(root + "/devices/sdb");
   fs::create_directories(root + "/dev/block");
-  write_file(root + "/devices/sda/removable", "0\n");
-  write_file(root + "/devices/sdb/removable", "1\n");
+  write_text(root + "/devices/sda/removable", "0\n");
+  write_text(root + "/devices/sdb/removable", "1\n");
   fs::create_directory_symlink("../../devices/sda/sda1", root + "/dev/block/8:1");
   fs::create_directory_symlink("../../devices/sdb", root + "/dev/block/8:16");
 }
@@ -54,7 +54,7 @@ TEST(Volumes, ListsHomeThenWritableRealMountsInTableOrder) {
                           "scratch", "proc", "cgroup", "devpts", "overlay"}) {
     fs::create_directories(t + "/" + sub);
   }
-  write_file(t + "/hosts", "a file mounted over a file\n");
+  write_text(t + "/hosts", "a file mounted over a file\n");
   make_sysfs(t + "/sys");
 
   std::string table =
@@ -76,7 +76,7 @@ TEST(Volumes, ListsHomeThenWritableRealMountsInTableOrder) {
       // Mounted over again: listed once, where it first stood, as what is on top now.
       mount_line(35, "8:16", t + "/again", "vfat", "/dev/sdb") +
       "a line that is no mount\n";
-  write_file(t + "/mountinfo", table);
+  write_text(t + "/mountinfo", table);
 
   VolumeSources sources{t + "/mountinfo", t + "/sys", t + "/disk/home"};
   std::vector<Place> places = list_places(sources);
@@ -116,7 +116,7 @@ TEST(Volumes, LeavesOutMountsTheUserCannotWriteTo) {
   fs::permissions(t, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                          fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(t + "/open", fs::perms::all);
-  write_file(t + "/mountinfo", mount_line(1, "8:1", t + "/closed", "ext4") +
+  write_text(t + "/mountinfo", mount_line(1, "8:1", t + "/closed", "ext4") +
                                    mount_line(2, "8:1", t + "/open", "ext4"));
   VolumeSources sources{t + "/mountinfo", t + "/sys", t + "/home"};
 
@@ -191,7 +191,7 @@ TEST(Volumes, FreeSpaceMeasuresTheNearestExistingDirectory) {
   EXPECT_TRUE(near(free_space(dir / "not/yet/made/")));
   EXPECT_TRUE(free_space("/"));
   EXPECT_TRUE(free_space("relative/not/there"));  // measured at the current directory
-  write_file(dir / "file", "x");
+  write_text(dir / "file", "x");
   EXPECT_FALSE(free_space(dir / "file/below"));  // can never be made
   EXPECT_FALSE(free_space(""));
 }

@@ -14,18 +14,16 @@
 #include <regex>
 
 #include "tmux_session.h"
+#include "support/text_file.h"
 
 namespace kavel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using kavel::test::read_text;
+using kavel::test::write_text;
 
 constexpr int kSlowMs = 60000;  // unpacking or removing the large product on a busy machine
-
-void write_file(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // Bytes that do not compress, the same on every run.
 std::string noise(size_t size, uint32_t seed) {
@@ -35,11 +33,6 @@ std::string noise(size_t size, uint32_t seed) {
     c = static_cast<char>(seed >> 24);
   }
   return out;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The text of a screen line that holds `text`, or "".
@@ -69,9 +62,9 @@ class TerminalDelivery : public ::testing::Test {
     fs::remove_all(root_);
     // A small product whose setup program notes where it ran.
     fs::path small = root_ / "source" / "orchard";
-    write_file(small / "NOTES.TXT", "Orchard Notes\n");
-    write_file(small / "data" / "trees.txt", noise(30000, 1));
-    write_file(small / "setup.sh", "#!/bin/sh\npwd > \"$HOME/setup-ran\"\necho SETUP RAN\n");
+    write_text(small / "NOTES.TXT", "Orchard Notes\n");
+    write_text(small / "data" / "trees.txt", noise(30000, 1));
+    write_text(small / "setup.sh", "#!/bin/sh\npwd > \"$HOME/setup-ran\"\necho SETUP RAN\n");
     pack(small, root_ / "orchard.run", "--setup setup.sh");
   }
 
@@ -84,7 +77,7 @@ class TerminalDelivery : public ::testing::Test {
     // (A packed file holds at most 65535 directories and files.)
     for (int d = 0; d < 120; ++d) {
       for (int f = 0; f < 540; ++f) {
-        write_file(large / ("shelf" + std::to_string(d)) / ("book" + std::to_string(f)),
+        write_text(large / ("shelf" + std::to_string(d)) / ("book" + std::to_string(f)),
                    noise(3072, static_cast<uint32_t>(d * 1000 + f)));
       }
     }
@@ -128,7 +121,7 @@ class TerminalDelivery : public ::testing::Test {
   // Keeps a screen for the README when KAVEL_SAVE_SCREENS is set.
   void keep_screen(const std::string& name, const std::string& screen) const {
     if (std::getenv("KAVEL_SAVE_SCREENS") == nullptr) return;
-    write_file(fs::path(KAVEL_SOURCE_DIR) / "docs" / "screens" / (name + ".txt"), screen);
+    write_text(fs::path(KAVEL_SOURCE_DIR) / "docs" / "screens" / (name + ".txt"), screen);
   }
 
   // The destination dialog's first question, answered: the default
@@ -174,8 +167,8 @@ TEST_F(TerminalDelivery, FirstDeliveryRunsFromStartToTheSetupProgram) {
   EXPECT_NE(screen.find("SETUP RAN"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Orvane"), std::string::npos) << "the screen was given back";
   EXPECT_NE(screen.find("icanon echo"), std::string::npos) << screen;
-  EXPECT_EQ(read_file(home_ / "setup-ran"), (home_ / "orchard").string() + "\n");
-  EXPECT_EQ(read_file(home_ / "orchard" / "NOTES.TXT"), "Orchard Notes\n");
+  EXPECT_EQ(read_text(home_ / "setup-ran"), (home_ / "orchard").string() + "\n");
+  EXPECT_EQ(read_text(home_ / "orchard" / "NOTES.TXT"), "Orchard Notes\n");
 }
 
 TEST_F(TerminalDelivery, CancelDuringUnpackingRollsBackWhileTheScreenKeepsMoving) {
