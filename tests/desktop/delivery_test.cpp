@@ -15,11 +15,14 @@
 #include <memory>
 
 #include "x_display.h"
+#include "support/text_file.h"
 
 namespace kavel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using kavel::test::read_text;
+using kavel::test::write_text;
 
 // Boxes take the program's caption as their title; the main window adds
 // the product's name to it.
@@ -28,16 +31,6 @@ constexpr const char* kMainTitle = "^Orvane Product Delivery Application - ";
 constexpr const char* kDestinationTitle = "^Select Product Destination$";
 constexpr const char* kProgressTitle = "^Unpacking and copying files$";
 constexpr const char* kAboutTitle = "^About Box$";
-
-void write_file(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Bytes that do not compress, the same on every run.
 std::string noise(size_t size, uint32_t seed) {
@@ -64,9 +57,9 @@ class DesktopDelivery : public ::testing::Test {
     root_ = fs::temp_directory_path() / (keeping ? std::string("demo") : "kavel-desktop-" + std::to_string(getpid()));
     fs::remove_all(root_);
     const fs::path small = root_ / "source" / "orchard";
-    write_file(small / "NOTES.TXT", "Orchard Notes\n");
-    write_file(small / "data" / "trees.txt", noise(30000, 1));
-    write_file(small / "setup.sh", "#!/bin/sh\npwd > \"$HOME/setup-ran\"\n");
+    write_text(small / "NOTES.TXT", "Orchard Notes\n");
+    write_text(small / "data" / "trees.txt", noise(30000, 1));
+    write_text(small / "setup.sh", "#!/bin/sh\npwd > \"$HOME/setup-ran\"\n");
     pack(small, root_ / "orchard.run", "--setup setup.sh");
   }
 
@@ -78,7 +71,7 @@ class DesktopDelivery : public ::testing::Test {
     const fs::path large = root_ / "source" / "library";
     for (int d = 0; d < 60; ++d) {
       for (int f = 0; f < 300; ++f) {
-        write_file(large / ("shelf" + std::to_string(d)) / ("book" + std::to_string(f)),
+        write_text(large / ("shelf" + std::to_string(d)) / ("book" + std::to_string(f)),
                    noise(2048, static_cast<uint32_t>(d * 1000 + f)));
       }
     }
@@ -148,7 +141,7 @@ class DesktopDelivery : public ::testing::Test {
     if (dir != nullptr) display_->screenshot((fs::path(dir) / (name + ".png")).string());
   }
 
-  std::string profile() const { return read_file(home_ / ".config" / "kavel" / "profile.ini"); }
+  std::string profile() const { return read_text(home_ / ".config" / "kavel" / "profile.ini"); }
 
   static inline fs::path root_;
   static inline int counter_ = 0;
@@ -160,7 +153,7 @@ class DesktopDelivery : public ::testing::Test {
 TEST_F(DesktopDelivery, WholeDeliveryFromDestinationToSetupProgram) {
   auto program = start("orchard.run", {});
   const std::string destination = display_->wait_for_window(kDestinationTitle);
-  ASSERT_FALSE(destination.empty()) << read_file(home_ / "stderr");
+  ASSERT_FALSE(destination.empty()) << read_text(home_ / "stderr");
   ASSERT_FALSE(main_window().empty()) << "the main window shows the product";
   keep_screen("destination");
   // Browse has the keyboard first; Tab goes on to the path, whose text is
@@ -183,22 +176,22 @@ TEST_F(DesktopDelivery, WholeDeliveryFromDestinationToSetupProgram) {
   ASSERT_FALSE(reminder.empty());
   keep_screen("reminder");
   display_->keys(reminder, "Return");
-  EXPECT_EQ(program->wait_exit(), 0) << read_file(home_ / "stderr");
-  EXPECT_EQ(read_file(place / "NOTES.TXT"), "Orchard Notes\n");
-  EXPECT_EQ(read_file(place / "data" / "trees.txt"), noise(30000, 1));
+  EXPECT_EQ(program->wait_exit(), 0) << read_text(home_ / "stderr");
+  EXPECT_EQ(read_text(place / "NOTES.TXT"), "Orchard Notes\n");
+  EXPECT_EQ(read_text(place / "data" / "trees.txt"), noise(30000, 1));
   EXPECT_NE(profile().find(place.string()), std::string::npos) << profile();
   // The setup program ran in the destination, on its own, after we ended.
   std::string ran;
-  for (int i = 0; i < 500 && (ran = read_file(home_ / "setup-ran")).empty(); ++i) usleep(20000);
+  for (int i = 0; i < 500 && (ran = read_text(home_ / "setup-ran")).empty(); ++i) usleep(20000);
   EXPECT_EQ(ran, place.string() + "\n");
-  EXPECT_EQ(read_file(home_ / "stderr"), "");
+  EXPECT_EQ(read_text(home_ / "stderr"), "");
 }
 
 TEST_F(DesktopDelivery, CancelDuringUnpackingRollsBack) {
   make_large_product();
   auto program = start("library.run");
   const std::string destination = display_->wait_for_window(kDestinationTitle);
-  ASSERT_FALSE(destination.empty()) << read_file(home_ / "stderr");
+  ASSERT_FALSE(destination.empty()) << read_text(home_ / "stderr");
   ASSERT_FALSE(main_window().empty());
   display_->keys(destination, "Return");
   const std::string create = next_box();
@@ -223,7 +216,7 @@ TEST_F(DesktopDelivery, CancelDuringUnpackingRollsBack) {
   const std::string not_unpacked = next_box();
   ASSERT_FALSE(not_unpacked.empty());
   display_->keys(not_unpacked, "Return");
-  EXPECT_EQ(program->wait_exit(), 5) << read_file(home_ / "stderr");
+  EXPECT_EQ(program->wait_exit(), 5) << read_text(home_ / "stderr");
   EXPECT_EQ(files_below(home_ / "library"), 0u);
   EXPECT_EQ(profile().find("library"), std::string::npos) << profile();
 }
@@ -237,16 +230,16 @@ TEST_F(DesktopDelivery, SecondRunOffersToRemoveTheFirst) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(fs::exists(home_ / "first" / "NOTES.TXT"));
   auto program = start("orchard.run");
-  ASSERT_FALSE(main_window().empty()) << read_file(home_ / "stderr");
+  ASSERT_FALSE(main_window().empty()) << read_text(home_ / "stderr");
   const std::string question = next_box();
-  ASSERT_FALSE(question.empty()) << read_file(home_ / "stderr");
+  ASSERT_FALSE(question.empty()) << read_text(home_ / "stderr");
   keep_screen("second_run");
   // Yes by its mnemonic.
   display_->keys(question, "alt+y");
   const std::string removed = next_box();
   ASSERT_FALSE(removed.empty());
   display_->keys(removed, "Return");
-  EXPECT_EQ(program->wait_exit(), 0) << read_file(home_ / "stderr");
+  EXPECT_EQ(program->wait_exit(), 0) << read_text(home_ / "stderr");
   EXPECT_FALSE(fs::exists(home_ / "first" / "NOTES.TXT"));
   EXPECT_EQ(files_below(home_ / "first"), 0u);
 }
@@ -255,7 +248,7 @@ TEST_F(DesktopDelivery, AboutBoxAndQuitQuestion) {
   for (const char* dir : {"Documents", "Projects", "Music"}) fs::create_directories(home_ / dir);
   auto program = start("orchard.run");
   const std::string destination = display_->wait_for_window(kDestinationTitle);
-  ASSERT_FALSE(destination.empty()) << read_file(home_ / "stderr");
+  ASSERT_FALSE(destination.empty()) << read_text(home_ / "stderr");
   const std::string frame = main_window();
   ASSERT_FALSE(frame.empty());
   // Browse has the keyboard: Space presses it; the chooser's close button
@@ -286,9 +279,9 @@ TEST_F(DesktopDelivery, AboutBoxAndQuitQuestion) {
   const std::string quit = next_box();
   ASSERT_FALSE(quit.empty());
   display_->keys(quit, "alt+y");
-  EXPECT_EQ(program->wait_exit(), 5) << read_file(home_ / "stderr");
+  EXPECT_EQ(program->wait_exit(), 5) << read_text(home_ / "stderr");
   EXPECT_FALSE(fs::exists(home_ / "orchard"));
-  EXPECT_EQ(read_file(home_ / "stderr"), "");
+  EXPECT_EQ(read_text(home_ / "stderr"), "");
 }
 
 // The validation box shows only while a large file is checked: a picture
@@ -334,7 +327,7 @@ TEST_F(DesktopDelivery, FallsBackSilentlyWithoutADisplay) {
     if (c.ask_for_desktop) args.push_back("--ui=desktop");
     Program program(args, env, (home_ / "stdout").string(), (home_ / "stderr").string());
     EXPECT_EQ(program.wait_exit(), 2);
-    const std::string error = read_file(home_ / "stderr");
+    const std::string error = read_text(home_ / "stderr");
     EXPECT_EQ(error.find("kavel: no desktop:") != std::string::npos, c.ask_for_desktop) << error;
     EXPECT_NE(error.find("needs a terminal or a display"), std::string::npos) << error;
     // One line more than the advice when asked, none otherwise: no

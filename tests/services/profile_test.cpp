@@ -21,9 +21,9 @@
 namespace kavel {
 namespace {
 
-using testing::read_file;
+using testing::read_text;
 using testing::TempDir;
-using testing::write_file;
+using testing::write_text;
 
 class ProfileTest : public ::testing::Test {
  protected:

@@ -25,9 +25,9 @@ namespace kavel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
+using testing::read_text;
 using testing::TempDir;
-using testing::write_file;
+using testing::write_text;
 using Words = std::vector<std::string>;
 
 TEST(SetupCommand, CommandFilesRunUnderTheShellOthersDirectly) {

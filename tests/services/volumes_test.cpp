@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
-using testing::write_file;
+using testing::write_text;
 
 std::string mount_line(int id, const std::string& device, const std::string& point,
                        const std::string& type, const std::string& source = "none") {
