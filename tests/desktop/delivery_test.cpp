@@ -289,7 +289,7 @@ TEST_F(DesktopDelivery, AboutBoxAndQuitQuestion) {
 TEST_F(DesktopDelivery, ValidationBoxPicture) {
   if (std::getenv("KAVEL_SAVE_SCREENS") == nullptr) GTEST_SKIP() << "only when taking pictures";
   const fs::path source = root_ / "source" / "archive";
-  write_file(source / "archive.bin", noise(size_t{600} << 20, 7));
+  write_text(source / "archive.bin", noise(size_t{600} << 20, 7));
   pack(source, root_ / "archive.run", "--store");
   fs::remove_all(source);
   auto program = start("archive.run");
