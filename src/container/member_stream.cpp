@@ -18,6 +18,7 @@ struct MemberStream {
   int status = kStreamInProgress;
   bool end_of_input = false;
   int packed_file = -1;
+  uint64_t position = 0;       // where the next refill reads
   uint32_t crc = kCrc32Initial;
   uint32_t input_budget = 0;   // bytes after the size field this stream may take
   uint32_t expected_size = 0;
@@ -37,7 +38,8 @@ bool refill(MemberStream& s) {
   uint32_t remaining = s.input_budget - consumed;  // wraps like the unsigned budget it is
   size_t request = remaining < format::kStreamInputBuffer ? remaining : format::kStreamInputBuffer;
   int error = 0;
-  size_t got = read_up_to(s.packed_file, s.input.get(), request, &error);
+  size_t got = read_at(s.packed_file, s.position, s.input.get(), request, &error);
+  s.position += got;
   s.inflater.next_in = s.input.get();
   s.inflater.avail_in = uInt(got);
   if (got == 0) {
@@ -80,7 +82,8 @@ void check_trailer(MemberStream& s) {
 
 }  // namespace
 
-MemberStreamPtr member_stream_open(int packed_file, uint32_t stored_size, uint32_t* expected_size) {
+MemberStreamPtr member_stream_open(int packed_file, uint64_t offset, uint32_t stored_size,
+                                   uint32_t* expected_size) {
   MemberStreamPtr stream(new (std::nothrow) MemberStream);
   if (!stream) return nullptr;
   stream->crc = kCrc32Initial;
@@ -98,7 +101,9 @@ MemberStreamPtr member_stream_open(int packed_file, uint32_t stored_size, uint32
   // caller treats as a member it cannot write.
   uint8_t size_field[4];
   uint32_t size = 0;
-  if (read_up_to(packed_file, size_field, 4) == 4) size = format::get_u32(size_field);
+  const size_t got = read_at(packed_file, offset, size_field, 4);
+  if (got == 4) size = format::get_u32(size_field);
+  stream->position = offset + got;
   stream->expected_size = size;
   *expected_size = size;
   return stream;
@@ -127,6 +132,8 @@ long member_stream_read(MemberStream* s, uint8_t* buffer, size_t length) {
   s->crc = crc32_update(s->crc, output_start, size_t(s->inflater.next_out - output_start));
   return long(length - s->inflater.avail_out);
 }
+
+uint64_t member_stream_input_end(const MemberStream* stream) { return stream ? stream->position : 0; }
 
 uint32_t member_stream_crc(const MemberStream* stream) { return stream ? stream->crc : 0; }
 

@@ -34,13 +34,18 @@ enum : int {
   kStreamNoProgress = -5,   // the input ran out before the deflate data ended
 };
 
-// Opens the stream that starts at the current position of `packed_file`,
+// Opens the stream that starts at file offset `offset` of `packed_file`,
 // whose member entry gives `stored_size` bytes to it. Reads the 4-byte size
 // field into `*expected_size` (0 when the file ends inside it). Returns no
 // stream (and leaves `*expected_size` alone) when memory or the inflater
-// cannot be had. The file position must not be moved until the stream is
-// closed; the handle is not owned.
-MemberStreamPtr member_stream_open(int packed_file, uint32_t stored_size, uint32_t* expected_size);
+// cannot be had. The stream reads at offsets of its own and leaves the file
+// position alone, so several streams may read one descriptor at once; the
+// handle is not owned.
+MemberStreamPtr member_stream_open(int packed_file, uint64_t offset, uint32_t stored_size,
+                                   uint32_t* expected_size);
+
+// The file offset behind the last byte the stream has read.
+uint64_t member_stream_input_end(const MemberStream* stream);
 
 // Places up to `length` bytes of the file's data in `buffer`. Returns the
 // number placed (a count below `length` does not by itself mean the end),

@@ -7,8 +7,11 @@ namespace kavel {
 
 ResultCode read_section_header(Container& c, uint32_t run_start, uint64_t start, Section& section) {
   const int fd = c.packed_file.get();
-  uint8_t header[format::kSectionHeaderSize];
-  if (seek_to(fd, start) != 0 || read_up_to(fd, header, sizeof header) != sizeof header) return kShortRead;
+  const uint8_t* header = section.head;
+  const uint64_t left = start < c.file_size ? c.file_size - start : 0;
+  const size_t wanted = left < kSectionHeadSize ? size_t(left) : kSectionHeadSize;
+  section.head_size = read_at(fd, start, section.head, wanted);
+  if (section.head_size < format::kSectionHeaderSize) return kShortRead;
   if (std::memcmp(header, format::kSectionMagic, format::kSectionMagicSize) != 0) return kCorrupted;
   section.start = start;
   section.type = format::get_u16(header + format::section::kType);
@@ -16,7 +19,7 @@ ResultCode read_section_header(Container& c, uint32_t run_start, uint64_t start,
   section.next = uint64_t(run_start) + format::get_u32(header + format::section::kEnd);
   // A section holds at least its header and ends within the file: a walk
   // can only go forward, and only as far as the file goes.
-  if (section.next < start + sizeof header || section.next > c.file_size) return kCorrupted;
+  if (section.next < start + format::kSectionHeaderSize || section.next > c.file_size) return kCorrupted;
   return kSuccess;
 }
 
@@ -27,9 +30,9 @@ ResultCode walk_section_run(Container& c, uint32_t run_start, uint32_t count, co
     Section section;
     ResultCode result = read_section_header(c, run_start, position, section);
     if (result != kSuccess) return result;
+    seek_to(c.packed_file.get(), section.body_offset(0));
     result = handle(section);
     position = section.next;
-    seek_to(c.packed_file.get(), position);
     if (result != kSuccess) return result;
   }
   return kSuccess;

@@ -17,23 +17,42 @@
 
 namespace kavel {
 
+// The most of a section that any record needs in front of its data: the
+// header, the longest member entry with its name, and a member stream's size
+// field. A section's opening is read this much at once.
+inline constexpr size_t kSectionHeadSize = format::kSectionHeaderSize + format::kMemberHeader100 +
+                                           format::kMemberNameBuffer + 4;
+static_assert(kSectionHeadSize >= format::kSectionHeaderSize + format::kProductRecordSize);
+static_assert(kSectionHeadSize >= format::kSectionHeaderSize + format::kDirectoryHeaderSize +
+                                      format::kDirectoryNameBuffer);
+
 // One section as the walk meets it.
 struct Section {
   uint64_t start = 0;  // file offset of its header
   uint64_t next = 0;   // file offset of the section behind it
   uint16_t type = 0;
   uint32_t reserved = 0;
+  // The bytes from its header on, read in the same read: kSectionHeadSize,
+  // fewer only where the file ends (never cut at the section end, which
+  // leaves the records' own bounds to them).
+  uint8_t head[kSectionHeadSize] = {};
+  size_t head_size = 0;
+
+  // The record's bytes behind the header, as far as they were read.
+  const uint8_t* body() const { return head + format::kSectionHeaderSize; }
+  size_t body_size() const { return head_size - format::kSectionHeaderSize; }
+  // The file offset of the record's byte `offset` behind the header.
+  uint64_t body_offset(size_t offset) const { return start + format::kSectionHeaderSize + offset; }
 };
 
 // Reads the header at file offset `start` of a run that begins at
-// `run_start`. Returns 5000 with the file positioned just behind the header,
-// 5011 when the header cannot be read whole, 5106 when it lacks the magic
-// (the position then lies behind the header) or its section end is out of
-// bounds.
+// `run_start`, with the section's head, in one read that leaves the file
+// position alone. Returns 5000, 5011 when the header cannot be read whole,
+// 5106 when it lacks the magic or its section end is out of bounds.
 ResultCode read_section_header(Container& c, uint32_t run_start, uint64_t start, Section& section);
 
-// Called for each section with the file positioned behind its header; its
-// result ends the walk unless it is 5000.
+// Called for each section, with the file positioned behind its header for
+// records read from the file; its result ends the walk unless it is 5000.
 using SectionHandler = std::function<ResultCode(const Section&)>;
 
 // Walks `count` sections from `run_start`: reads and checks each header,

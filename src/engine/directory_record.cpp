@@ -63,17 +63,18 @@ void remove_directory_and_empty_ancestors(Engine& engine, std::string relative) 
 
 }  // namespace
 
-ResultCode extract_directory_record(Container& c, Engine& engine) {
-  uint8_t header[format::kDirectoryHeaderSize];
-  const int fd = c.packed_file.get();
-  if (read_up_to(fd, header, sizeof header) != sizeof header)
+ResultCode extract_directory_record(const Section& section, Engine& engine) {
+  const uint8_t* header = section.body();
+  const size_t available = section.body_size();
+  if (available < format::kDirectoryHeaderSize)
     return note_problem(engine, kShortRead, "a directory record", "is cut short");
   const int name_length = format::get_i16(header + format::kDirectoryNameLength);
   if (name_length < 0 || size_t(name_length) > format::kDirectoryNameBuffer)
     return note_problem(engine, kShortRead, "a directory record", "has a name length out of bounds");
-  char name[format::kDirectoryNameBuffer + 1];
-  if (read_up_to(fd, name, size_t(name_length)) != size_t(name_length))
+  if (available < format::kDirectoryHeaderSize + size_t(name_length))
     return note_problem(engine, kShortRead, "a directory record", "is cut short");
+  char name[format::kDirectoryNameBuffer + 1];
+  std::memcpy(name, header + format::kDirectoryHeaderSize, size_t(name_length));
   name[name_length] = '\0';  // the stored NUL normally ends it earlier
 
   std::string relative;

@@ -7,16 +7,17 @@
 #include <string>
 
 #include "container/container.h"
+#include "container/section_reader.h"
 #include "engine/engine.h"
 
 namespace kavel {
 
-// The handler of record type 1, starting just behind the section header.
+// The handler of record type 1, from the section's head.
 // Returns 5000, 5011 (short record, a name length above 256 or below 0),
 // 5106 (unsafe name, or a symbolic link at or on the way to it), 5107 (a
 // part of its path does not exist) or 5105 (a file has its name). An
 // existing directory is no failure.
-ResultCode extract_directory_record(Container& c, Engine& engine);
+ResultCode extract_directory_record(const Section& section, Engine& engine);
 
 // The removal path of a stored name: `removal_directory`, a "/" unless it
 // already ends with one, then the name without its leading ".\" (a name

@@ -16,16 +16,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "container/container.h"
 #include "container/result_code.h"
+#include "container/whole_member.h"
 #include "engine/progress_state.h"
 #include "platform/files.h"
 
 namespace kavel {
+
+class MemberDecoders;
 
 // Where the engine's progress goes besides the ProgressState words. The
 // worker thread implements it on the progress dialog; tests record calls.
@@ -84,6 +88,13 @@ struct Engine {
   UniqueFd root;  // the destination, or the directory a removal works below
   uint32_t remaining_sections = 0;
   uint32_t bytes_done = 0;
+
+  // --- members decoded whole on the engine's own thread; released when a walk ends ---
+  std::unique_ptr<WholeMemberDecoder> whole_decoder;
+  std::vector<uint8_t> whole_stream;
+  std::vector<uint8_t> whole_output;
+  // The decoders working ahead of an unpack or a check; null otherwise.
+  MemberDecoders* decoders = nullptr;
 
   // --- what the last operation left behind ---
   UnpackRecord unpacked;               // the last unpack, until it succeeds or is rolled back

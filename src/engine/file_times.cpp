@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files.h"
-
 namespace kavel {
 
 namespace {
@@ -40,10 +38,6 @@ time_t member_time(const char* date_text, const char* time_text) {
   local.tm_sec = int(seconds);
   local.tm_isdst = -1;  // whatever daylight saving time held on that day
   return mktime(&local);
-}
-
-int set_file_times(int fd, const char* date_text, const char* time_text) {
-  return set_times(fd, member_time(date_text, time_text));
 }
 
 }  // namespace kavel

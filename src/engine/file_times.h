@@ -11,9 +11,4 @@ namespace kavel {
 // units of two). Each number is read as atoi reads it at positions 0, 3, 6.
 time_t member_time(const char* date_text, const char* time_text);
 
-// Sets last-access and last-write time of the open file `fd` from the texts
-// (the system keeps no settable creation time). Returns 0 or the system's
-// error number, which callers ignore.
-int set_file_times(int fd, const char* date_text, const char* time_text);
-
 }  // namespace kavel

@@ -20,25 +20,28 @@ MemberLayout member_layout(uint16_t record_type) {
   }
 }
 
-ResultCode read_member_entry(Container& c, const MemberLayout& layout, MemberEntry& entry) {
+ResultCode read_member_entry(const Section& section, const MemberLayout& layout, MemberEntry& entry) {
   namespace m = format::member;
-  uint8_t header[format::kMemberHeader100];
-  const int fd = c.packed_file.get();
+  const uint8_t* header = section.body();
+  const size_t available = section.body_size();
   const size_t shift = layout.shift;
-  if (read_up_to(fd, header, layout.header_size) != layout.header_size) return kShortRead;
+  if (available < layout.header_size) return kShortRead;
   entry.stored_size = format::get_u32(header + shift + m::kStoredSize);
   entry.attributes = format::get_u32(header + shift + m::kAttributes);
   std::memcpy(entry.date, header + shift + m::kDate, m::kDateSize);
   std::memcpy(entry.time, header + shift + m::kTime, m::kTimeSize);
   entry.method = header[shift + m::kMethod];
   const int name_length = format::get_i16(header + shift + m::kNameLength);
-  // A length the name buffer cannot hold is damage, never a reason to write
+  // A length the name buffer cannot hold is damage, never a reason to read
   // past the buffer.
   if (name_length < 0 || size_t(name_length) >= layout.name_buffer) return kShortRead;
-  char name[format::kMemberNameBuffer];
-  if (read_up_to(fd, name, size_t(name_length)) != size_t(name_length)) return kShortRead;
-  name[name_length] = '\0';
-  entry.name.assign(name);
+  const size_t data_start = layout.header_size + size_t(name_length);
+  if (available < data_start) return kShortRead;
+  // The name ends at its length or at a NUL inside it.
+  const char* name = reinterpret_cast<const char*>(header + layout.header_size);
+  entry.name.assign(name, strnlen(name, size_t(name_length)));
+  entry.data_offset = section.body_offset(data_start);
+  entry.announced = available >= data_start + 4 ? format::get_u32(header + data_start) : 0;
   return kSuccess;
 }
 
@@ -65,7 +68,7 @@ CopyOutcome copy_stored(Container& c, Engine& engine, const MemberEntry& entry, 
   uint32_t chunk = entry.stored_size < chunk_size ? entry.stored_size : chunk_size;
   uint32_t crc = kCrc32Initial;
   while (chunk > 0) {
-    size_t got = read_up_to(c.packed_file.get(), buffer, chunk);
+    size_t got = read_at(c.packed_file.get(), entry.data_offset + outcome.written, buffer, chunk);
     if (got == 0) break;
     if (!deliver(sink, outcome, buffer, got)) return outcome;
     crc = crc32_update(crc, buffer, got);
@@ -86,7 +89,7 @@ CopyOutcome copy_stored(Container& c, Engine& engine, const MemberEntry& entry, 
 CopyOutcome copy_compressed(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink) {
   CopyOutcome outcome;
   uint32_t expected = 0;
-  MemberStreamPtr stream = member_stream_open(c.packed_file.get(), entry.stored_size, &expected);
+  MemberStreamPtr stream = member_stream_open(c.packed_file.get(), entry.data_offset, entry.stored_size, &expected);
   if (!stream || expected == 0) {
     outcome.result = kMemberIncomplete;
     outcome.damaged = true;
@@ -128,13 +131,95 @@ CopyOutcome copy_compressed(Container& c, Engine& engine, const MemberEntry& ent
   return outcome;
 }
 
+// Hands decoded bytes on in chunks of the chunk size, counting for each its
+// share of the stored size, as the streaming path does.
+CopyOutcome deliver_decoded(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink,
+                            const uint8_t* data, uint32_t size, uint32_t crc) {
+  CopyOutcome outcome;
+  const size_t chunk_size = c.chunk_size;
+  const double ratio = double(entry.stored_size) / double(size);
+  uint32_t done = 0;
+  while (done < size) {
+    const uint32_t count = uint32_t(size - done < chunk_size ? size - done : chunk_size);
+    if (!deliver(sink, outcome, data + done, count)) return outcome;
+    done += count;
+    const ResultCode r = progress_bytes(engine, c, uint32_t(double(count) * ratio));
+    if (r != kSuccess) {
+      outcome.result = r;
+      outcome.written = done;
+      return outcome;
+    }
+  }
+  outcome.written = entry.stored_size;
+  outcome.crc = crc;
+  return outcome;
+}
+
+// A compressed member within the bound: one read, one decode, and only a
+// member that decoded whole and checked is handed on.
+CopyOutcome copy_whole(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink) {
+  if (!engine.whole_decoder) engine.whole_decoder = std::make_unique<WholeMemberDecoder>();
+  engine.whole_stream.resize(entry.stored_size);
+  engine.whole_output.resize(entry.announced);
+  const size_t got = read_at(c.packed_file.get(), entry.data_offset, engine.whole_stream.data(), entry.stored_size);
+  uint32_t crc = 0;
+  if (!engine.whole_decoder->decode(engine.whole_stream.data(), got, engine.whole_output.data(), entry.announced,
+                                    &crc)) {
+    CopyOutcome outcome;
+    outcome.result = kMemberIncomplete;
+    outcome.damaged = true;
+    return outcome;
+  }
+  return deliver_decoded(c, engine, entry, sink, engine.whole_output.data(), entry.announced, crc);
+}
+
+// The data as the decoders give it, in pieces handed on in chunks of the
+// chunk size: a compressed member's chunks count their share of the stored
+// size, as in the walk's own decoding.
+CopyOutcome copy_decoded(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink,
+                         DecodeJob* job) {
+  MemberDecoders& decoders = *engine.decoders;
+  CopyOutcome outcome;
+  const bool compressed = entry.method == format::kDeflated;
+  const double ratio = compressed && entry.announced > 0 ? double(entry.stored_size) / double(entry.announced) : 1.0;
+  const size_t chunk_size = c.chunk_size;
+  uint32_t produced = 0;
+  for (DecodedPiece piece = decoders.next_piece(job); !piece.end; piece = decoders.next_piece(job)) {
+    for (size_t done = 0; done < piece.size;) {
+      const size_t count = piece.size - done < chunk_size ? piece.size - done : chunk_size;
+      if (!deliver(sink, outcome, piece.data + done, count)) return outcome;
+      done += count;
+      produced += uint32_t(count);
+      const ResultCode r = progress_bytes(engine, c, compressed ? uint32_t(double(count) * ratio) : uint32_t(count));
+      if (r != kSuccess) {
+        outcome.result = r;
+        outcome.written = produced;
+        return outcome;
+      }
+    }
+    decoders.piece_done(job);
+  }
+  const DecodeEnd end = decoders.end_of(job);
+  outcome.crc = end.crc;
+  if (compressed) {
+    outcome.written = end.complete ? entry.stored_size : produced;
+    outcome.damaged = end.damaged || !end.complete;
+  } else {
+    outcome.written = produced;
+  }
+  return outcome;
+}
+
 }  // namespace
 
-CopyOutcome copy_member_data(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink) {
+CopyOutcome copy_member_data(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink,
+                             DecodeJob* job) {
+  if (job) return copy_decoded(c, engine, entry, sink, job);
   switch (entry.method) {
     case format::kStored:
       return copy_stored(c, engine, entry, sink);
     case format::kDeflated:
+      if (decoded_whole(entry.stored_size, entry.announced)) return copy_whole(c, engine, entry, sink);
       return copy_compressed(c, engine, entry, sink);
     default:
       return CopyOutcome{};  // an unknown method copies nothing

@@ -1,7 +1,9 @@
-// A file member as the walk meets it: its entry header and name, read from
-// the packed file, and its data, copied or decompressed in chunks of the
+// A file member as the walk meets it: its entry header and name, taken from
+// the section's head, and its data, copied or decompressed in chunks of the
 // chunk size into whatever the mode wants (an output file, or nothing when
-// only checking). The CRC-32 of the data is taken on the way.
+// only checking). The CRC-32 of the data is taken on the way. Compressed
+// members within the whole-member bound are read in one read and decoded in
+// one call; larger ones stream.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +12,9 @@
 #include <string>
 
 #include "container/container.h"
+#include "container/section_reader.h"
 #include "engine/engine.h"
+#include "engine/member_decoders.h"
 
 namespace kavel {
 
@@ -29,13 +33,17 @@ struct MemberEntry {
   char date[format::member::kDateSize + 1] = {};
   char time[format::member::kTimeSize + 1] = {};
   uint8_t method = 0;
-  std::string name;  // as stored
+  std::string name;        // as stored
+  uint64_t data_offset = 0;  // file offset of the member's data, behind the name
+  // A compressed member's size field, the first 4 bytes of its data; 0 when
+  // the file ends inside it.
+  uint32_t announced = 0;
 };
 
-// Reads the entry header and the name, starting just behind the section
-// header. Returns 5000, or 5011 when either is cut short or the name length
-// is negative or too long for the layout's name buffer.
-ResultCode read_member_entry(Container& c, const MemberLayout& layout, MemberEntry& entry);
+// Takes the entry header and the name from the section's head. Returns
+// 5000, or 5011 when either is cut short or the name length is negative or
+// too long for the layout's name buffer.
+ResultCode read_member_entry(const Section& section, const MemberLayout& layout, MemberEntry& entry);
 
 // Receives each piece of a member's data; returns 0 or an errno.
 using DataSink = std::function<int(const uint8_t* data, size_t size)>;
@@ -52,10 +60,12 @@ struct CopyOutcome {
   bool complete(const MemberEntry& entry) const { return !damaged && written == entry.stored_size; }
 };
 
-// Copies (method 0) or decompresses (method 1) the member's data from the
-// current file position into `sink`, reporting progress and watching for a
-// cancel; an unknown method copies nothing. A compressed member is read to
-// the end of its deflate data, so that its size and CRC-32 are checked.
-CopyOutcome copy_member_data(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink);
+// Copies (method 0) or decompresses (method 1) the member's data into
+// `sink`, reporting progress and watching for a cancel; an unknown method
+// copies nothing. A compressed member is read to the end of its deflate
+// data, so that its size and CRC-32 are checked. With a `job` the data
+// comes from the engine's decoders, else it is read and decoded here.
+CopyOutcome copy_member_data(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink,
+                             DecodeJob* job = nullptr);
 
 }  // namespace kavel

@@ -29,11 +29,16 @@ void apply_permissions(int fd, uint32_t attributes) {
   if ((attributes >> 16) != 0) set_permissions(fd, mode_t(attributes >> 16) & 0777);
 }
 
-// The file as the unpack leaves it, for a later removal or the rollback.
-FileIdentity identity_of(int fd, const CopyOutcome& outcome, const MemberEntry& entry) {
+// The file as the unpack leaves it, for a later removal or the rollback:
+// what was written and the time just set, asked of the system only when
+// setting the time failed.
+FileIdentity identity_of(int fd, const CopyOutcome& outcome, const MemberEntry& entry, time_t modified,
+                         bool times_set) {
   FileIdentity identity;
+  identity.size = outcome.produced;
+  identity.modified = modified;
   struct stat st;
-  if (fstat(fd, &st) == 0) {
+  if (!times_set && fstat(fd, &st) == 0) {
     identity.size = uint64_t(st.st_size);
     identity.modified = st.st_mtime;
   }
@@ -42,7 +47,8 @@ FileIdentity identity_of(int fd, const CopyOutcome& outcome, const MemberEntry& 
   return identity;
 }
 
-ResultCode unpack_member(Container& c, Engine& engine, const MemberEntry& entry, const std::string& relative) {
+ResultCode unpack_member(Container& c, Engine& engine, const MemberEntry& entry, const std::string& relative,
+                         DecodeJob* job) {
   ResultCode result = progress_member(engine, entry.name.c_str());
   if (result != kSuccess) return result;
   OutputFile out;
@@ -55,9 +61,8 @@ ResultCode unpack_member(Container& c, Engine& engine, const MemberEntry& entry,
   // The file is not yet under its name: its permission bits go on first.
   apply_permissions(out.fd.get(), entry.attributes);
   const int fd = out.fd.get();
-  const CopyOutcome outcome = copy_member_data(c, engine, entry, [fd](const uint8_t* data, size_t size) {
-    return write_all(fd, data, size);
-  });
+  const CopyOutcome outcome = copy_member_data(
+      c, engine, entry, [fd](const uint8_t* data, size_t size) { return write_all(fd, data, size); }, job);
   if (outcome.result != kSuccess || !outcome.complete(entry)) {
     discard_output_file(out);
     if (outcome.result == kCancelled) return kCancelled;
@@ -67,8 +72,9 @@ ResultCode unpack_member(Container& c, Engine& engine, const MemberEntry& entry,
     }
     return note_problem(engine, kMemberIncomplete, entry.name, damage_words(outcome, entry));
   }
-  set_file_times(fd, entry.date, entry.time);
-  UnpackedFile record{relative, entry.name, identity_of(fd, outcome, entry), {}};
+  const time_t modified = member_time(entry.date, entry.time);
+  const bool times_set = set_times(fd, modified) == 0;
+  UnpackedFile record{relative, entry.name, identity_of(fd, outcome, entry, modified, times_set), {}};
   result = commit_output_file(out, record.kept_aside);
   if (result != kSuccess) return note_problem(engine, result, entry.name, "cannot be given its name");
   engine.unpacked.files.push_back(std::move(record));
@@ -78,7 +84,8 @@ ResultCode unpack_member(Container& c, Engine& engine, const MemberEntry& entry,
 // As an unpack into an empty directory would meet it: the member's
 // directory must have been made by an earlier record, and its name must not
 // be one.
-ResultCode check_member(Container& c, Engine& engine, const MemberEntry& entry, const std::string& relative) {
+ResultCode check_member(Container& c, Engine& engine, const MemberEntry& entry, const std::string& relative,
+                        DecodeJob* job) {
   if (engine.check_directories.count(relative_parent(relative)) == 0) {
     return note_problem(engine, kCannotCreateOutputFile, entry.name,
                         "cannot be created: no directory record made its directory");
@@ -87,7 +94,7 @@ ResultCode check_member(Container& c, Engine& engine, const MemberEntry& entry, 
     return note_problem(engine, kCannotCreateOutputFile, entry.name,
                         "cannot be created: a directory record took its name");
   }
-  const CopyOutcome outcome = copy_member_data(c, engine, entry, nullptr);
+  const CopyOutcome outcome = copy_member_data(c, engine, entry, nullptr, job);
   if (outcome.result != kSuccess || !outcome.complete(entry))
     return note_problem(engine, kMemberIncomplete, entry.name, damage_words(outcome, entry));
   engine.check_files.insert(relative);
@@ -127,9 +134,9 @@ ResultCode note_problem(Engine& engine, ResultCode result, const std::string& na
   return result;
 }
 
-ResultCode extract_member(Container& c, Engine& engine, uint16_t record_type) {
+ResultCode extract_member(Container& c, Engine& engine, const Section& section, DecodeJob* job) {
   MemberEntry entry;
-  ResultCode result = read_member_entry(c, member_layout(record_type), entry);
+  ResultCode result = read_member_entry(section, member_layout(section.type), entry);
   if (result != kSuccess) return note_problem(engine, result, "a member entry", "is cut short");
   std::string relative;
   if (!member_relative_path(entry.name.c_str(), relative) || relative == ".") {
@@ -138,9 +145,9 @@ ResultCode extract_member(Container& c, Engine& engine, uint16_t record_type) {
   }
   switch (engine.mode) {
     case EngineMode::kUnpack:
-      return unpack_member(c, engine, entry, relative);
+      return unpack_member(c, engine, entry, relative, job);
     case EngineMode::kCheck:
-      return check_member(c, engine, entry, relative);
+      return check_member(c, engine, entry, relative, job);
     case EngineMode::kRemoveFiles:
       return remove_member(c, engine, entry, relative);
     case EngineMode::kRemoveDirectories:

@@ -8,16 +8,19 @@
 #include <cstdint>
 
 #include "container/container.h"
+#include "container/section_reader.h"
 #include "engine/engine.h"
+#include "engine/member_decoders.h"
 
 namespace kavel {
 
-// Starts just behind the section header. Returns 5000, 5011 (short header
+// Takes the entry and the name from the section's head; the data comes from
+// `job` when the engine's decoders took it. Returns 5000, 5011 (short header
 // or name, or a name longer than its buffer), 5106 (unsafe name, or a
 // symbolic link on its way), 5105 (its directory is missing, something not
 // a regular file has its name, or it cannot be created), 5010 (incomplete
 // or damaged data, or a failed write) or 5109 (cancelled).
-ResultCode extract_member(Container& c, Engine& engine, uint16_t record_type);
+ResultCode extract_member(Container& c, Engine& engine, const Section& section, DecodeJob* job);
 
 // Records the first problem of an operation in words, and returns `result`.
 ResultCode note_problem(Engine& engine, ResultCode result, const std::string& name, const std::string& what);

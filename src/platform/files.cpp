@@ -103,12 +103,17 @@ UniqueFd open_directory(const char* path) {
   return UniqueFd(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-size_t read_up_to(int fd, void* buffer, size_t size, int* error) {
+namespace {
+
+// Reads with `read_some(at, count, done)` until `size` bytes are in, the
+// file ends or an error occurs.
+template <typename ReadSome>
+size_t read_fully(void* buffer, size_t size, int* error, ReadSome read_some) {
   uint8_t* at = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   if (error) *error = 0;
   while (done < size) {
-    ssize_t n = read(fd, at + done, size - done);
+    ssize_t n = read_some(at + done, size - done, done);
     if (n > 0) {
       done += size_t(n);
     } else if (n == 0) {
@@ -119,6 +124,18 @@ size_t read_up_to(int fd, void* buffer, size_t size, int* error) {
     }
   }
   return done;
+}
+
+}  // namespace
+
+size_t read_up_to(int fd, void* buffer, size_t size, int* error) {
+  return read_fully(buffer, size, error, [fd](uint8_t* at, size_t count, size_t) { return read(fd, at, count); });
+}
+
+size_t read_at(int fd, uint64_t offset, void* buffer, size_t size, int* error) {
+  return read_fully(buffer, size, error, [fd, offset](uint8_t* at, size_t count, size_t done) {
+    return pread(fd, at, count, off_t(offset + done));
+  });
 }
 
 int write_all(int fd, const void* buffer, size_t size) {

@@ -53,6 +53,10 @@ UniqueFd open_directory(const char* path);
 // failed read, 0 otherwise.
 size_t read_up_to(int fd, void* buffer, size_t size, int* error = nullptr);
 
+// The same at the absolute file offset `offset`, leaving the file position
+// alone: several threads may read one descriptor this way at once.
+size_t read_at(int fd, uint64_t offset, void* buffer, size_t size, int* error = nullptr);
+
 // Writes all `size` bytes, in one write(2) unless the kernel takes fewer.
 // Returns 0 or the errno of the failure.
 int write_all(int fd, const void* buffer, size_t size);

@@ -27,11 +27,14 @@ Bytes noise(size_t size, unsigned seed = 1) {
 
 class MemberStreamTest : public ::testing::Test {
  protected:
-  // Writes `bytes` to a file, opens it and opens a stream at offset 0.
+  // Writes `bytes` to a file behind `lead` bytes of something else, opens
+  // it and opens a stream where the bytes begin.
   MemberStreamPtr open(const Bytes& bytes, uint32_t stored_size, uint32_t* expected) {
-    test::write_file(path_, bytes);
+    Bytes file(lead, 0x5A);
+    file.insert(file.end(), bytes.begin(), bytes.end());
+    test::write_file(path_, file);
     fd_ = open_for_reading(path_.c_str());
-    return member_stream_open(fd_.get(), stored_size, expected);
+    return member_stream_open(fd_.get(), lead, stored_size, expected);
   }
   // Reads the stream to its end in pieces of `piece` bytes.
   Bytes read_all(MemberStream* stream, size_t piece) {
@@ -41,7 +44,10 @@ class MemberStreamTest : public ::testing::Test {
     last_read_ = n;
     return out;
   }
-  off_t position() { return lseek(fd_.get(), 0, SEEK_CUR); }
+  // Where the stream has read to, counted from its start.
+  int64_t position(const MemberStream* s) { return int64_t(member_stream_input_end(s)) - int64_t(lead); }
+
+  static constexpr uint64_t lead = 1000;
 
   test::ScratchDir dir_;
   std::string path_ = dir_ / "stream";
@@ -57,11 +63,12 @@ TEST_F(MemberStreamTest, DecodesAStreamSpreadOverSeveralRefills) {
   MemberStreamPtr s = open(stream, uint32_t(stream.size()), &expected);
   ASSERT_TRUE(s);
   EXPECT_EQ(expected, 70000u);
-  EXPECT_EQ(position(), 4);
+  EXPECT_EQ(position(s.get()), 4);
   EXPECT_EQ(read_all(s.get(), 4096), content);
   EXPECT_EQ(last_read_, 0);
   EXPECT_EQ(member_stream_status(s.get()), kStreamEnded);
-  EXPECT_EQ(position(), off_t(stream.size())) << "no refill reads beyond the budget";
+  EXPECT_EQ(lseek(fd_.get(), 0, SEEK_CUR), 0) << "the file position is left alone";
+  EXPECT_EQ(position(s.get()), int64_t(stream.size())) << "no refill reads beyond the budget";
   ResultCode result = 0;
   EXPECT_EQ(member_stream_close(std::move(s), &result), 0);
   EXPECT_EQ(result, kSuccess);
