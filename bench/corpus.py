@@ -246,18 +246,25 @@ def ensure_doubled(work, corpus, log):
     """Makes a product twice the size of `corpus` (two hard-linked copies of
     its tree side by side), for checking that the unpacker's memory does not
     grow with the product. Returns its root."""
-    root = work / (corpus.root.name + "-x2")
-    marker = work / (corpus.root.name + "-x2.made")
+    return ensure_multiplied(work, corpus, 2, log)
+
+
+def ensure_multiplied(work, corpus, copies, log):
+    """Makes a product of `copies` hard-linked copies of the corpus tree side
+    by side (once; reused while the corpus stays). Returns its root."""
+    root = work / f"{corpus.root.name}-x{copies}"
+    marker = work / f"{corpus.root.name}-x{copies}.made"
     source_stamp = (work / f"{corpus.root.name}.made").read_text()
     if marker.exists() and marker.read_text() == source_stamp and root.is_dir():
         return root
-    log(f"making the doubled product tree in {root}")
+    log(f"making the product of {copies} copies in {root}")
     if root.exists():
         shutil.rmtree(root)
     root.mkdir(parents=True)
-    for copy in ("first", "second"):
-        shutil.copytree(corpus.root, root / copy, copy_function=os.link)
-    for path in (root, root / "first", root / "second"):
+    names = ["first", "second"] if copies == 2 else [f"copy-{i:02d}" for i in range(copies)]
+    for name in names:
+        shutil.copytree(corpus.root, root / name, copy_function=os.link)
+    for path in [root] + [root / name for name in names]:
         os.utime(path, (FIXED_MTIME, FIXED_MTIME))
     marker.write_text(source_stamp)
     return root
