@@ -100,6 +100,11 @@ inline constexpr char kAbsentMark = 0x01;
 // --- member stream --------------------------------------------------------------
 // u32 uncompressed size, raw deflate data, u32 CRC-32.
 inline constexpr size_t kStreamInputBuffer = 32768;
+// Our packer ends a deflate block with a sync flush (an empty stored block)
+// behind every this many bytes of a large file, where a reader may cut the
+// stream into pieces that decode apart (given the 32 KiB before each). A
+// stream without them is read whole.
+inline constexpr uint32_t kFlushSpacing = 1u << 20;
 
 // --- transfer buffer -------------------------------------------------------------
 inline constexpr size_t kChunkSize = 61440;

@@ -20,8 +20,9 @@ struct MemberStream {
   int packed_file = -1;
   uint64_t position = 0;       // where the next refill reads
   uint32_t crc = kCrc32Initial;
-  uint32_t input_budget = 0;   // bytes after the size field this stream may take
+  uint32_t input_budget = 0;   // bytes after the size field (or the resuming point) this stream may take
   uint32_t expected_size = 0;
+  uint32_t delivered_before = 0;  // bytes delivered before a resumed stream took over
 };
 
 void MemberStreamDeleter::operator()(MemberStream* stream) const {
@@ -76,14 +77,17 @@ void check_trailer(MemberStream& s) {
     }
     trailer |= uint32_t(byte) << (8 * i);
   }
-  if (trailer != s.crc || uint32_t(s.inflater.total_out) != s.expected_size)
+  if (trailer != s.crc || uint32_t(s.inflater.total_out) + s.delivered_before != s.expected_size)
     s.status = kStreamDataError;
 }
 
 }  // namespace
 
-MemberStreamPtr member_stream_open(int packed_file, uint64_t offset, uint32_t stored_size,
-                                   uint32_t* expected_size) {
+namespace {
+
+// A stream with its input buffer and a raw inflater (a 32 KiB window, no
+// zlib or gzip framing); null when memory or the inflater cannot be had.
+MemberStreamPtr new_stream(int packed_file) {
   MemberStreamPtr stream(new (std::nothrow) MemberStream);
   if (!stream) return nullptr;
   stream->crc = kCrc32Initial;
@@ -91,10 +95,18 @@ MemberStreamPtr member_stream_open(int packed_file, uint64_t offset, uint32_t st
   if (!stream->input) return nullptr;
   stream->inflater.next_in = stream->input.get();
   stream->inflater.avail_in = 0;
-  // Raw deflate with a 32 KB window: no zlib or gzip framing.
   if (inflateInit2(&stream->inflater, -15) != Z_OK) return nullptr;
   stream->inflater_ready = true;
   stream->packed_file = packed_file;
+  return stream;
+}
+
+}  // namespace
+
+MemberStreamPtr member_stream_open(int packed_file, uint64_t offset, uint32_t stored_size,
+                                   uint32_t* expected_size) {
+  MemberStreamPtr stream = new_stream(packed_file);
+  if (!stream) return nullptr;
   stream->input_budget = stored_size - 4;
 
   // A size field cut off by the end of the file announces nothing, which the
@@ -106,6 +118,19 @@ MemberStreamPtr member_stream_open(int packed_file, uint64_t offset, uint32_t st
   stream->position = offset + got;
   stream->expected_size = size;
   *expected_size = size;
+  return stream;
+}
+
+MemberStreamPtr member_stream_resume(int packed_file, uint64_t offset, uint64_t end, const uint8_t* window,
+                                     size_t window_size, uint32_t delivered, uint32_t crc, uint32_t expected) {
+  MemberStreamPtr stream = new_stream(packed_file);
+  if (!stream) return nullptr;
+  if (window_size > 0 && inflateSetDictionary(&stream->inflater, window, uInt(window_size)) != Z_OK) return nullptr;
+  stream->position = offset;
+  stream->input_budget = end > offset ? uint32_t(end - offset) : 0;
+  stream->crc = crc;
+  stream->delivered_before = delivered;
+  stream->expected_size = expected;
   return stream;
 }
 

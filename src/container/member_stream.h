@@ -44,6 +44,14 @@ enum : int {
 MemberStreamPtr member_stream_open(int packed_file, uint64_t offset, uint32_t stored_size,
                                    uint32_t* expected_size);
 
+// Opens a stream that resumes a member's deflate data at a block boundary
+// at file offset `offset`, whose stored bytes end at `end`: `window` holds
+// the up to 32 KiB delivered just before it, `delivered` bytes with CRC-32
+// `crc` were delivered so far of the `expected` the size field announced.
+// Reads on and checks the end as member_stream_open's stream does.
+MemberStreamPtr member_stream_resume(int packed_file, uint64_t offset, uint64_t end, const uint8_t* window,
+                                     size_t window_size, uint32_t delivered, uint32_t crc, uint32_t expected);
+
 // The file offset behind the last byte the stream has read.
 uint64_t member_stream_input_end(const MemberStream* stream);
 

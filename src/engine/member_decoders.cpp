@@ -7,6 +7,7 @@
 #include "container/crc32.h"
 #include "container/format.h"
 #include "container/member_stream.h"
+#include "container/segmented_stream.h"
 #include "container/whole_member.h"
 #include "engine/member_entry.h"
 #include "platform/files.h"
@@ -241,9 +242,11 @@ void MemberDecoders::decode_streamed(DecodeJob& job) {
     return finish();
   }
 
-  uint32_t expected = 0;
-  MemberStreamPtr stream = member_stream_open(packed_file_, job.offset, job.stored_size, &expected);
-  if (!stream || expected == 0) {
+  // Our packer's large streams decode in segments with libdeflate; any
+  // other stream goes through inflate, inside the same reader.
+  SegmentedStream stream(packed_file_, job.offset, job.stored_size);
+  const uint32_t expected = stream.announced();
+  if (!stream.usable() || expected == 0) {
     end.damaged = true;
     return finish();
   }
@@ -252,7 +255,7 @@ void MemberDecoders::decode_streamed(DecodeJob& job) {
     uint8_t* buffer = wait_for_stream_buffer(job);
     if (!buffer) return finish();
     const size_t want = std::min<size_t>(kStreamPiece, expected - produced);
-    const long count = member_stream_read(stream.get(), buffer, want);
+    const long count = stream.read(buffer, want);
     if (count <= 0) {
       give_back(buffer);
       break;
@@ -265,11 +268,10 @@ void MemberDecoders::decode_streamed(DecodeJob& job) {
   // the deflate data ends, so read on to there.
   if (end.complete) {
     uint8_t rest[4096];
-    while (member_stream_read(stream.get(), rest, sizeof rest) > 0) end.damaged = true;
+    while (stream.read(rest, sizeof rest) > 0) end.damaged = true;
   }
-  end.crc = member_stream_crc(stream.get());
-  ResultCode ignored;
-  if (member_stream_close(std::move(stream), &ignored) < 0 || !end.complete) end.damaged = true;
+  end.crc = stream.crc();
+  if (stream.close() < 0 || !end.complete) end.damaged = true;
   finish();
 }
 

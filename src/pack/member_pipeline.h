@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "container/format.h"
 #include "pack/source_tree.h"
 
 namespace kavel::pack {
@@ -30,7 +31,8 @@ struct PieceResult {
 
 class MemberPipeline {
  public:
-  static constexpr uint32_t kPieceSize = 1u << 20;
+  // The flush spacing readers may cut a stream at.
+  static constexpr uint32_t kPieceSize = format::kFlushSpacing;
 
   // Starts `threads` workers over the files among `entries`, which must
   // outlive the pipeline. `level` 0 stores (pieces are the file's bytes),

@@ -51,8 +51,10 @@ void make_product(const fs::path& tree) {
   write_file(tree / "LICENSE", text_content(900, 2), 0444, 1600000000);
   write_file(tree / "empty.cfg", "", 0600, 1600000002);
   write_file(tree / "bin/run", "#!/bin/sh\necho run\n", 0755, 1650000000);
-  write_file(tree / "lib/core/engine.dat", text_content(2'500'000, 6), 0640, 1650000010);  // compressed, 3 pieces
-  write_file(tree / "media/intro.bin", random_content(1'300'000, 3), 0644, 1650000020);   // stored, 2 pieces
+  // Above the whole-member bound: decoded in segments cut at its flush points.
+  write_file(tree / "lib/core/engine.dat", text_content(5'500'000, 6), 0640, 1650000010);  // compressed, 6 pieces
+  write_file(tree / "lib/core/small.dat", text_content(2'500'000, 7), 0640, 1650000012);   // compressed, 3 pieces
+  write_file(tree / "media/intro.bin", random_content(4'300'000, 3), 0644, 1650000020);   // stored, 5 pieces
   write_file(tree / "media/icon.png", random_content(900, 4), 0644, 1650000030);
   write_file(tree / "doc/a/b/c/deep.txt", "deep\n", 0644, 1650000040);
   fs::create_directories(tree / "cache/empty");
