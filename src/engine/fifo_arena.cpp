@@ -29,11 +29,14 @@ uint8_t* FifoArena::allocate(size_t size) {
     }
   }
   held_.push_back({offset, size});
+  used_ += size;
   return block_.get() + offset;
 }
 
 void FifoArena::release_oldest() {
-  if (!held_.empty()) held_.pop_front();
+  if (held_.empty()) return;
+  used_ -= held_.front().size;
+  held_.pop_front();
 }
 
 }  // namespace kavel

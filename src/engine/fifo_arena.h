@@ -25,6 +25,8 @@ class FifoArena {
   // Gives the oldest allocation back. Does nothing when none is held.
   void release_oldest();
   bool empty() const { return held_.empty(); }
+  // The bytes held, a skipped end of the block not counted.
+  size_t used() const { return used_; }
 
  private:
   struct Held {
@@ -34,6 +36,7 @@ class FifoArena {
   std::unique_ptr<uint8_t[]> block_;
   size_t capacity_;
   std::deque<Held> held_;
+  size_t used_ = 0;
 };
 
 }  // namespace kavel

@@ -71,6 +71,10 @@ class MemberDecoders {
   // again later, and nothing behind it before. kLeft: the walk's thread
   // decodes it itself (no data, an unknown method, or no decoders).
   Submission submit(const MemberEntry& entry, DecodeJob** job);
+  // Whether the walk should read ahead now: the arena has run down to half.
+  // Handing members over in batches lets the decoders work through many
+  // at a time rather than wake for each one the walk has written.
+  bool wants_more() const { return arena_.used() <= arena_.capacity() / 2; }
 
   // The walk's thread, for the oldest job not yet released: waits for its
   // next piece (decoding it itself when it is a whole member no decoder has

@@ -87,6 +87,7 @@ class RunReader {
 
  private:
   void read_ahead() {
+    if (decoders_ && !ahead_.empty() && !decoders_->wants_more()) return;
     while (offer_last()) {
       if (ahead_.size() >= kSectionsAhead || left_ == 0 || stopped_) return;
       ahead_.emplace_back();

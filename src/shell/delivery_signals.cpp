@@ -77,7 +77,16 @@ bool DeliverySignals::install(std::initializer_list<int> signals) {
 
 void DeliverySignals::uninstall() {
   if (!installed_) return;
-  for (const auto& [signal_number, old] : saved_) ::sigaction(signal_number, &old, nullptr);
+  // Once a signal ends the run, a later one must not end the process by
+  // itself before the run's own exit status (128 + the first) is given.
+  const bool ending = state_.ending_signal.load() != 0;
+  for (const auto& [signal_number, old] : saved_) {
+    if (ending) {
+      ::signal(signal_number, SIG_IGN);
+    } else {
+      ::sigaction(signal_number, &old, nullptr);
+    }
+  }
   saved_.clear();
   // A zero note ends the watcher.
   const unsigned char stop[2] = {0, 0};

@@ -4,6 +4,7 @@
 // inflate finds it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "container/crc32.h"
@@ -75,8 +76,8 @@ class SegmentedStreamTest : public ::testing::Test {
   // lies in a packed file; true when it ended cleanly with `content`.
   bool decodes_to(const Bytes& stream, const Bytes& content, uint32_t* segments = nullptr,
                   std::optional<uint32_t> stored_size = std::nullopt) {
-    Bytes file(777, 0x42);
-    file.insert(file.end(), stream.begin(), stream.end());
+    Bytes file(777 + stream.size(), 0x42);
+    std::copy(stream.begin(), stream.end(), file.begin() + 777);
     test::write_file(path_, file);
     UniqueFd fd = open_for_reading(path_.c_str());
     SegmentedStream s(fd.get(), 777, stored_size.value_or(uint32_t(stream.size())));
@@ -87,7 +88,9 @@ class SegmentedStreamTest : public ::testing::Test {
     while ((n = s.read(buffer.data(), buffer.size())) > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + n);
     if (segments) *segments = s.segments();
     const bool ended = s.status() == kStreamEnded && s.close() == 0;
-    if (ended) EXPECT_EQ(s.crc(), crc32_update(kCrc32Initial, out.data(), out.size()));
+    if (ended) {
+      EXPECT_EQ(s.crc(), crc32_update(kCrc32Initial, out.data(), out.size()));
+    }
     return ended && out == content;
   }
 

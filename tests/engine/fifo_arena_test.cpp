@@ -45,6 +45,9 @@ TEST(FifoArenaTest, TakesAndGivesBackInOrderAndWrapsRound) {
       }
       held.emplace_back(got, step.size);
     }
+    size_t used = 0;
+    for (const auto& [at, size] : held) used += size;
+    EXPECT_EQ(arena.used(), used) << k.what;
     for (size_t i = 0; i < held.size(); ++i) arena.release_oldest();
     EXPECT_TRUE(arena.empty()) << k.what;
   }
