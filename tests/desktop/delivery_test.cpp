@@ -31,6 +31,8 @@ constexpr const char* kMainTitle = "^Orvane Product Delivery Application - ";
 constexpr const char* kDestinationTitle = "^Select Product Destination$";
 constexpr const char* kProgressTitle = "^Unpacking and copying files$";
 constexpr const char* kAboutTitle = "^About Box$";
+// How long a state the program reaches may take on a busy machine.
+constexpr int kStateMs = 60000;
 
 // Bytes that do not compress, the same on every run.
 std::string noise(size_t size, uint32_t seed) {
@@ -181,9 +183,8 @@ TEST_F(DesktopDelivery, WholeDeliveryFromDestinationToSetupProgram) {
   EXPECT_EQ(read_text(place / "data" / "trees.txt"), noise(30000, 1));
   EXPECT_NE(profile().find(place.string()), std::string::npos) << profile();
   // The setup program ran in the destination, on its own, after we ended.
-  std::string ran;
-  for (int i = 0; i < 500 && (ran = read_text(home_ / "setup-ran")).empty(); ++i) usleep(20000);
-  EXPECT_EQ(ran, place.string() + "\n");
+  poll_until([&] { return !read_text(home_ / "setup-ran").empty(); }, kStateMs);
+  EXPECT_EQ(read_text(home_ / "setup-ran"), place.string() + "\n");
   EXPECT_EQ(read_text(home_ / "stderr"), "");
 }
 
@@ -202,7 +203,7 @@ TEST_F(DesktopDelivery, CancelDuringUnpackingRollsBack) {
   // Cancel once the unpacking is under way (a picture is kept with the bar
   // further on).
   const size_t under_way = std::getenv("KAVEL_SAVE_SCREENS") != nullptr ? 3000 : 1;
-  for (int i = 0; i < 3000 && files_below(home_ / "library") < under_way; ++i) usleep(10000);
+  poll_until([&] { return files_below(home_ / "library") >= under_way; }, kStateMs);
   keep_screen("progress");
   // Escape is the dialog's Cancel: it asks, and the unpacking waits.
   display_->keys(progress, "Escape");
@@ -301,12 +302,12 @@ TEST_F(DesktopDelivery, ValidationBoxPicture) {
   auto middle = [this] {
     return shell_output("DISPLAY=" + display_->name() + " import -window root -gravity center -crop 1x1+0+0 txt:- 2>/dev/null");
   };
-  std::string pixel;
-  for (int i = 0; i < 200; ++i) {
-    pixel = middle();
-    if (pixel.find("black") == std::string::npos && pixel.find("cyan") == std::string::npos) break;
-    usleep(10000);
-  }
+  poll_until(
+      [&] {
+        const std::string pixel = middle();
+        return pixel.find("black") == std::string::npos && pixel.find("cyan") == std::string::npos;
+      },
+      kStateMs);
   keep_screen("validation");
   EXPECT_FALSE(display_->wait_for_window(kDestinationTitle).empty());
   fs::remove(root_ / "archive.run");

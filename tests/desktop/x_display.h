@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,5 +73,9 @@ class Program {
   pid_t pid_ = -1;
   int status_ = -1;
 };
+
+// Checks `ready` every 20 ms until it holds or `timeout_ms` has passed;
+// returns whether it held.
+bool poll_until(const std::function<bool()>& ready, int timeout_ms);
 
 }  // namespace kavel::testing
