@@ -192,13 +192,16 @@ std::string describe_open_failure(ResultCode result, const Container& c) {
   }
 }
 
+bool open_inspected_file(Container& c, const char* path, const char* name, std::FILE* err) {
+  const ResultCode opened = open_packed_file(c, path);
+  if (opened == kSuccess) return true;
+  std::fprintf(err, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
+  return false;
+}
+
 int list_packed_file(const char* path, const char* name, std::FILE* out, std::FILE* err) {
   Container c;
-  const ResultCode opened = open_packed_file(c, path);
-  if (opened != kSuccess) {
-    std::fprintf(err, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
-    return kExitDamaged;
-  }
+  if (!open_inspected_file(c, path, name, err)) return kExitDamaged;
   Listing listing;
   std::string error;
   const bool complete = read_listing(c, listing, error);
@@ -224,11 +227,7 @@ int list_packed_file(const char* path, const char* name, std::FILE* out, std::FI
 
 int describe_packed_file(const char* path, const char* name, std::FILE* out, std::FILE* err) {
   Container c;
-  const ResultCode opened = open_packed_file(c, path);
-  if (opened != kSuccess) {
-    std::fprintf(err, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
-    return kExitDamaged;
-  }
+  if (!open_inspected_file(c, path, name, err)) return kExitDamaged;
   Listing listing;
   SetupProgram setup;
   std::string error;

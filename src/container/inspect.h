@@ -18,6 +18,10 @@ inline constexpr int kExitDamaged = 3;
 // Why open_packed_file answered `result` for `c`, in words.
 std::string describe_open_failure(ResultCode result, const Container& c);
 
+// Opens the packed file at `path` into `c`. When it cannot be opened,
+// prints "NAME: why" on `err` and returns false.
+bool open_inspected_file(Container& c, const char* path, const char* name, std::FILE* err);
+
 // Prints the product's directories and files with their sizes, storage
 // method and date, a header line first and a total line last. Does not
 // validate the digest. Returns 0, or 3 (with a message naming `name` on

@@ -11,11 +11,7 @@ namespace kavel {
 
 int check_packed_file(const char* path, const char* name, std::FILE* out) {
   Container c;
-  const ResultCode opened = open_packed_file(c, path);
-  if (opened != kSuccess) {
-    std::fprintf(out, "%s: %s\n", name, describe_open_failure(opened, c).c_str());
-    return kExitDamaged;
-  }
+  if (!open_inspected_file(c, path, name, out)) return kExitDamaged;
   const CheckOutcome outcome = check_delivery(c);
   if (!outcome.ok()) {
     std::fprintf(out, "%s: corrupted (%s; ERROR %d)\n", name, printable_text(outcome.problem).c_str(), int(outcome.result));
