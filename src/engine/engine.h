@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -59,8 +60,7 @@ struct FileIdentity {
 
 // One file an unpack wrote, relative to its destination.
 struct UnpackedFile {
-  std::string relative;
-  std::string stored_name;
+  std::string stored_name;  // the member's name, from which its path below the destination follows
   FileIdentity identity;
   std::string kept_aside;  // the file it replaced, renamed aside in the same directory; empty for none
 };
@@ -72,7 +72,7 @@ struct UnpackRecord {
   std::string destination;
   std::vector<std::string> created_outside;  // absolute; the destination and ancestors the caller created
   std::vector<std::string> directories;      // created by directory records, in order
-  std::vector<UnpackedFile> files;           // in the order written
+  std::deque<UnpackedFile> files;            // in the order written; grows without copying
 };
 
 enum class EngineMode { kIdle, kUnpack, kCheck, kRemoveFiles, kRemoveDirectories };

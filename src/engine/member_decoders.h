@@ -49,7 +49,7 @@ class MemberDecoders {
  public:
   // The arena of the members decoded whole, and the buffers of the member
   // that streams.
-  static constexpr size_t kArenaSize = size_t(16) << 20;
+  static constexpr size_t kArenaSize = size_t(12) << 20;
   static constexpr size_t kStreamPiece = size_t(256) << 10;
   static constexpr size_t kStreamPieces = 4;
 

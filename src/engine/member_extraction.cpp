@@ -74,7 +74,7 @@ ResultCode unpack_member(Container& c, Engine& engine, const MemberEntry& entry,
   }
   const time_t modified = member_time(entry.date, entry.time);
   const bool times_set = set_times(fd, modified) == 0;
-  UnpackedFile record{relative, entry.name, identity_of(fd, outcome, entry, modified, times_set), {}};
+  UnpackedFile record{entry.name, identity_of(fd, outcome, entry, modified, times_set), {}};
   result = commit_output_file(out, record.kept_aside);
   if (result != kSuccess) return note_problem(engine, result, entry.name, "cannot be given its name");
   engine.unpacked.files.push_back(std::move(record));

@@ -9,6 +9,26 @@ namespace {
 
 bool is_link_error(int error) { return error == ELOOP || error == EXDEV; }
 
+// The name is taken: a file or a link there is set aside and the new file
+// goes in its place; anything else keeps the name.
+ResultCode replace_at_name(OutputFile& file, std::string& kept_aside) {
+  const int dir = file.parent.dir;
+  const char* name = file.parent.leaf.c_str();
+  // What is at the name now decides, not what was there when writing began.
+  const EntryKind now = entry_kind(dir, name);
+  if (now == EntryKind::kRegular || now == EntryKind::kSymbolicLink) {
+    if (rename_aside(dir, name, kKeptAsidePrefix, kept_aside) != 0) return kCannotCreateOutputFile;
+  } else if (now != EntryKind::kMissing) {
+    return kCannotCreateOutputFile;
+  }
+  if (rename_in(dir, file.partial.c_str(), name, false) != 0) {
+    if (!kept_aside.empty()) rename_in(dir, kept_aside.c_str(), name, false);
+    kept_aside.clear();
+    return kCannotCreateOutputFile;
+  }
+  return kSuccess;
+}
+
 }  // namespace
 
 ResultCode open_output_file(int root, const std::string& relative, OutputFile& file, int* error) {
@@ -54,26 +74,17 @@ ResultCode open_output_file(int root, const std::string& relative, OutputFile& f
 }
 
 ResultCode commit_output_file(OutputFile& file, std::string& kept_aside) {
-  const int dir = file.parent.dir;
-  const char* name = file.parent.leaf.c_str();
   kept_aside.clear();
   file.fd.reset();
-  // What is at the name now decides, not what was there when writing began.
-  const EntryKind now = entry_kind(dir, name);
-  if (now == EntryKind::kRegular || now == EntryKind::kSymbolicLink) {
-    if (rename_aside(dir, name, kKeptAsidePrefix, kept_aside) != 0) {
-      discard_output_file(file);
-      return kCannotCreateOutputFile;
-    }
-  } else if (now != EntryKind::kMissing) {
+  // Most names are free: a rename that never replaces takes them at once.
+  // Only when something holds the name does it matter what that is.
+  const int error = rename_in(file.parent.dir, file.partial.c_str(), file.parent.leaf.c_str(), false);
+  const ResultCode result = error == 0        ? kSuccess
+                            : error == EEXIST ? replace_at_name(file, kept_aside)
+                                              : kCannotCreateOutputFile;
+  if (result != kSuccess) {
     discard_output_file(file);
-    return kCannotCreateOutputFile;
-  }
-  if (rename_in(dir, file.partial.c_str(), name, false) != 0) {
-    if (!kept_aside.empty()) rename_in(dir, kept_aside.c_str(), name, false);
-    kept_aside.clear();
-    discard_output_file(file);
-    return kCannotCreateOutputFile;
+    return result;
   }
   file.partial.clear();
   return kSuccess;

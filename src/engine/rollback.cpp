@@ -1,6 +1,7 @@
 // Rollback of an unpack. See rollback.h.
 #include "engine/rollback.h"
 
+#include "container/member_name.h"
 #include "engine/file_identity.h"
 #include "engine/progress.h"
 
@@ -8,10 +9,19 @@ namespace kavel {
 
 namespace {
 
+// Where the file lies below the destination. The record keeps only the
+// stored name, from which the unpack took this path, so that a product of
+// many files is not remembered twice over.
+ParentDirectory parent_of(int root, const UnpackedFile& file) {
+  std::string relative;
+  if (!member_relative_path(file.stored_name.c_str(), relative)) return {};
+  return open_parent_beneath(root, relative.c_str());
+}
+
 // Deletes one written file if it is still as written, and puts back what it
 // replaced, if its name is free again.
 void undo_file(Engine& engine, Container& c, int root, const UnpackedFile& file) {
-  ParentDirectory parent = open_parent_beneath(root, file.relative.c_str());
+  ParentDirectory parent = parent_of(root, file);
   if (parent.dir < 0) return;
   const FileState state =
       file_state(parent.dir, parent.leaf, file.identity, c.transfer_buffer.get(), c.chunk_size);
@@ -50,7 +60,7 @@ void keep_unpacked(Engine& engine) {
   if (!root.valid()) return;
   for (const UnpackedFile& file : record.files) {
     if (file.kept_aside.empty()) continue;
-    ParentDirectory parent = open_parent_beneath(root.get(), file.relative.c_str());
+    ParentDirectory parent = parent_of(root.get(), file);
     if (parent.dir >= 0) remove_in(parent.dir, file.kept_aside.c_str());
   }
 }
