@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@
 #include "container/result_code.h"
 #include "container/whole_member.h"
 #include "engine/progress_state.h"
+#include "engine/unpacked_files.h"
 #include "platform/files.h"
 
 namespace kavel {
@@ -49,22 +49,6 @@ class ProgressSink {
   virtual void before_cancel_check() {}
 };
 
-// What a file was when the unpack left it; removal and rollback delete a
-// file only while it still is that.
-struct FileIdentity {
-  uint64_t size = 0;
-  time_t modified = 0;
-  uint32_t crc = 0;
-  bool check_crc = false;  // compressed members: the content is compared too
-};
-
-// One file an unpack wrote, relative to its destination.
-struct UnpackedFile {
-  std::string stored_name;  // the member's name, from which its path below the destination follows
-  FileIdentity identity;
-  std::string kept_aside;  // the file it replaced, renamed aside in the same directory; empty for none
-};
-
 // What one unpack changed, so that its rollback deletes nothing that was
 // there before and puts back what it replaced.
 struct UnpackRecord {
@@ -72,7 +56,7 @@ struct UnpackRecord {
   std::string destination;
   std::vector<std::string> created_outside;  // absolute; the destination and ancestors the caller created
   std::vector<std::string> directories;      // created by directory records, in order
-  std::deque<UnpackedFile> files;            // in the order written; grows without copying
+  UnpackedFiles files;
 };
 
 enum class EngineMode { kIdle, kUnpack, kCheck, kRemoveFiles, kRemoveDirectories };

@@ -74,10 +74,11 @@ ResultCode unpack_member(Container& c, Engine& engine, const MemberEntry& entry,
   }
   const time_t modified = member_time(entry.date, entry.time);
   const bool times_set = set_times(fd, modified) == 0;
-  UnpackedFile record{entry.name, identity_of(fd, outcome, entry, modified, times_set), {}};
-  result = commit_output_file(out, record.kept_aside);
+  const FileIdentity identity = identity_of(fd, outcome, entry, modified, times_set);
+  std::string kept_aside;
+  result = commit_output_file(out, kept_aside);
   if (result != kSuccess) return note_problem(engine, result, entry.name, "cannot be given its name");
-  engine.unpacked.files.push_back(std::move(record));
+  engine.unpacked.files.add(entry.name, identity, kept_aside);
   return progress_member_done(engine);
 }
 

@@ -14,7 +14,7 @@ namespace {
 // many files is not remembered twice over.
 ParentDirectory parent_of(int root, const UnpackedFile& file) {
   std::string relative;
-  if (!member_relative_path(file.stored_name.c_str(), relative)) return {};
+  if (!member_relative_path(std::string(file.stored_name).c_str(), relative)) return {};
   return open_parent_beneath(root, relative.c_str());
 }
 
@@ -25,10 +25,13 @@ void undo_file(Engine& engine, Container& c, int root, const UnpackedFile& file)
   if (parent.dir < 0) return;
   const FileState state =
       file_state(parent.dir, parent.leaf, file.identity, c.transfer_buffer.get(), c.chunk_size);
-  if (state == FileState::kChanged) engine.kept.push_back(file.stored_name);
+  const std::string name(file.stored_name);
+  if (state == FileState::kChanged) engine.kept.push_back(name);
   if (state == FileState::kUnchanged) remove_in(parent.dir, parent.leaf.c_str());
-  if (!file.kept_aside.empty() && rename_in(parent.dir, file.kept_aside.c_str(), parent.leaf.c_str(), false) != 0)
-    engine.kept.push_back(file.stored_name + " (the file it replaced is kept as " + file.kept_aside + ")");
+  if (file.kept_aside.empty()) return;
+  const std::string aside(file.kept_aside);
+  if (rename_in(parent.dir, aside.c_str(), parent.leaf.c_str(), false) != 0)
+    engine.kept.push_back(name + " (the file it replaced is kept as " + aside + ")");
 }
 
 }  // namespace
@@ -40,9 +43,10 @@ void roll_back(Engine& engine, Container& c) {
   if (root.valid()) {
     const uint32_t total = uint32_t(record.files.size());
     uint32_t remaining = total;
-    for (auto file = record.files.rbegin(); file != record.files.rend(); ++file) {
-      progress_removal(engine, file->stored_name.c_str(), remaining--, total);
-      undo_file(engine, c, root.get(), *file);
+    for (size_t index = record.files.size(); index-- > 0;) {
+      const UnpackedFile file = record.files[index];
+      progress_removal(engine, std::string(file.stored_name).c_str(), remaining--, total);
+      undo_file(engine, c, root.get(), file);
     }
     for (auto dir = record.directories.rbegin(); dir != record.directories.rend(); ++dir)
       remove_directory_beneath(root.get(), dir->c_str());
@@ -58,10 +62,11 @@ void keep_unpacked(Engine& engine) {
   if (!record.active) return;
   UniqueFd root = open_directory(record.destination.c_str());
   if (!root.valid()) return;
-  for (const UnpackedFile& file : record.files) {
+  for (size_t index = 0; index < record.files.size(); ++index) {
+    const UnpackedFile file = record.files[index];
     if (file.kept_aside.empty()) continue;
     ParentDirectory parent = parent_of(root.get(), file);
-    if (parent.dir >= 0) remove_in(parent.dir, file.kept_aside.c_str());
+    if (parent.dir >= 0) remove_in(parent.dir, std::string(file.kept_aside).c_str());
   }
 }
 
