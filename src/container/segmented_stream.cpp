@@ -37,8 +37,8 @@ SegmentedStream::SegmentedStream(int packed_file, uint64_t offset, uint32_t stor
   uint8_t size_field[4];
   if (read_at(fd_, offset, size_field, 4) == 4) announced_ = format::get_u32(size_field);
   decompressor_ = libdeflate_alloc_decompressor();
-  input_.reset(new (std::nothrow) uint8_t[kPrefix + kSegmentInput + sizeof kFinalBlock]);
-  output_.reset(new (std::nothrow) uint8_t[kWindow + kSegmentOutput]);
+  input_ = PageBuffer(kPrefix + kSegmentInput + sizeof kFinalBlock);
+  output_ = PageBuffer(kWindow + kSegmentOutput);
   if (!usable()) status_ = kStreamNoMemory;
 }
 

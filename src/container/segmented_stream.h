@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "container/member_stream.h"
+#include "platform/page_buffer.h"
 
 struct libdeflate_decompressor;
 
@@ -63,8 +64,8 @@ class SegmentedStream {
   uint32_t segments_ = 0;
 
   libdeflate_decompressor* decompressor_ = nullptr;
-  std::unique_ptr<uint8_t[]> input_;   // the window as a stored block, then the segment, then room for the final block
-  std::unique_ptr<uint8_t[]> output_;  // the window, then the segment's bytes
+  PageBuffer input_;   // the window as a stored block, then the segment, then room for the final block
+  PageBuffer output_;  // the window, then the segment's bytes
   size_t window_ = 0;                  // bytes of window at the front of output_
   size_t ready_begin_ = 0;             // the segment's bytes not yet read: [ready_begin_, ready_end_)
   size_t ready_end_ = 0;

@@ -1,0 +1,38 @@
+// Page buffers. See page_buffer.h.
+#include "platform/page_buffer.h"
+
+#include <sys/mman.h>
+
+#include <utility>
+
+namespace kavel {
+
+PageBuffer::PageBuffer(size_t size) {
+  if (size == 0) return;
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  data_ = static_cast<uint8_t*>(mapped);
+  size_ = size;
+}
+
+PageBuffer::~PageBuffer() { release(); }
+
+PageBuffer::PageBuffer(PageBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void PageBuffer::release() {
+  if (data_) munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+}  // namespace kavel
