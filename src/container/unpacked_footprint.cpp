@@ -14,7 +14,15 @@ namespace fmt = kavel::format;
 
 namespace {
 
-bool read_exactly(int fd, void* buffer, size_t size) { return read_up_to(fd, buffer, size) == size; }
+// Takes `size` bytes of the section's head, `offset` bytes behind its
+// header, moving the offset on; false where the file ended before them (the
+// head is cut short only there).
+bool take(const Section& section, size_t& offset, void* out, size_t size) {
+  if (offset > section.body_size() || size > section.body_size() - offset) return false;
+  std::memcpy(out, section.body() + offset, size);
+  offset += size;
+  return true;
+}
 
 // A stored name as a directory path: "/" between components, no leading
 // ".\" and no trailing separator; "" is the product's top directory.
@@ -36,14 +44,15 @@ void add_parents(std::set<std::string>& directories, const std::string& file) {
   }
 }
 
-// The body of a directory record, read from just behind its section header.
-ResultCode read_directory(int fd, std::set<std::string>& directories) {
+// The body of a directory record, from the section's head.
+ResultCode read_directory(const Section& section, std::set<std::string>& directories) {
+  size_t at = 0;
   uint8_t header[fmt::kDirectoryHeaderSize];
-  if (!read_exactly(fd, header, sizeof header)) return kShortRead;
+  if (!take(section, at, header, sizeof header)) return kShortRead;
   const int16_t length = fmt::get_i16(header + fmt::kDirectoryNameLength);
   if (length <= 0 || size_t(length) > fmt::kDirectoryNameBuffer) return kShortRead;
   std::string name(size_t(length), '\0');
-  if (!read_exactly(fd, name.data(), name.size())) return kShortRead;
+  if (!take(section, at, name.data(), name.size())) return kShortRead;
   const std::string key = directory_key(name);
   add_parents(directories, key);
   directories.insert(key);
@@ -51,25 +60,26 @@ ResultCode read_directory(int fd, std::set<std::string>& directories) {
 }
 
 // A member entry header and name, and for a compressed member the size
-// field that opens its stream, read from just behind the section header.
-ResultCode read_member(int fd, uint16_t type, std::set<std::string>& directories,
-                       UnpackedFootprint& footprint) {
+// field that opens its stream, from the section's head.
+ResultCode read_member(const Section& section, std::set<std::string>& directories, UnpackedFootprint& footprint) {
+  const uint16_t type = section.type;
+  size_t at = 0;
   const size_t shift = type == fmt::kMemberExtended ? fmt::kExtendedShift : 0;
   const size_t header_size = type == fmt::kMemberExtended ? fmt::kMemberHeader100
                              : type == fmt::kMember76     ? fmt::kMemberHeader76
                                                           : fmt::kMemberHeader84;
   uint8_t header[fmt::kMemberHeader100] = {};
-  if (!read_exactly(fd, header, header_size)) return kShortRead;
+  if (!take(section, at, header, header_size)) return kShortRead;
   const int16_t length = fmt::get_i16(header + shift + fmt::member::kNameLength);
   if (length < 0 || size_t(length) >= fmt::kMemberNameBuffer) return kShortRead;
   std::string name(size_t(length), '\0');
-  if (!read_exactly(fd, name.data(), name.size())) return kShortRead;
+  if (!take(section, at, name.data(), name.size())) return kShortRead;
   add_parents(directories, directory_key(name));
   uint32_t size = fmt::get_u32(header + shift + fmt::member::kStoredSize);
   if (header[shift + fmt::member::kMethod] == fmt::kDeflated) {
     // A compressed member's stream opens with its uncompressed size.
     uint8_t field[4];
-    if (!read_exactly(fd, field, sizeof field)) return kShortRead;
+    if (!take(section, at, field, sizeof field)) return kShortRead;
     size = fmt::get_u32(field);
   }
   footprint.file_sizes.push_back(size);
@@ -88,16 +98,15 @@ ResultCode read_unpacked_footprint(const char* path, UnpackedFootprint& footprin
   ResultCode result = open_packed_file(c, path);
   if (result != kSuccess) return result;
   std::set<std::string> directories = {""};
-  const int fd = c.packed_file.get();
   result = walk_section_run(c, product_run_start(c), product_run_count(c), [&](const Section& section) -> ResultCode {
     switch (section.type) {
       case fmt::kDirectoryRecord:
-        return read_directory(fd, directories);
+        return read_directory(section, directories);
       case fmt::kMember76:
       case fmt::kMemberExtended:
       case fmt::kMember84:
       case fmt::kMember84Replace:
-        return read_member(fd, section.type, directories, footprint);
+        return read_member(section, directories, footprint);
       case fmt::kProductRecordType:
       case fmt::kPassedOver4:
       case fmt::kPassedOver5:
