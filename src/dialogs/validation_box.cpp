@@ -57,8 +57,9 @@ void report_validation_progress(ValidationProgress& progress, int64_t done, int6
   const int64_t percent = validation_percent(done, total);
   // Below 0 or above 100 the bar is full.
   const uint32_t shown = percent < 0 || percent > 100 ? 100 : static_cast<uint32_t>(percent);
-  // A chunk that leaves the bar as it was is not worth a trip to the main thread.
-  if (progress.percent.exchange(shown) == shown) return;
+  // A chunk that leaves the bar as it was is not worth a trip to the main
+  // thread, nor is any bar that nobody watches.
+  if (progress.percent.exchange(shown) == shown || !screen_follows_changes()) return;
   send_msg(progress.box.load(), WM_PAINT, 0, 0);
 }
 

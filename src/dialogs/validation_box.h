@@ -26,8 +26,9 @@ struct ValidationProgress {
 Hwnd open_validation_box(Hwnd owner, const std::string& packed_file_path, ValidationProgress& progress);
 
 // The validation's progress callback: records the percentage for `done`
-// bytes of `total` and, when it changed, has the box repaint its bar (a
-// send, so on the worker it waits until the main thread has painted).
+// bytes of `total` and, when it changed and the screen follows changes,
+// has the box repaint its bar (a send, so on the worker it waits until the
+// main thread has painted).
 // Any thread.
 void report_validation_progress(ValidationProgress& progress, int64_t done, int64_t total);
 

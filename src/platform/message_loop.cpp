@@ -333,6 +333,13 @@ bool is_main_thread() {
   return s != nullptr && s->on_main_thread();
 }
 
+bool screen_follows_changes() {
+  detail::State* s = state();
+  if (s == nullptr) return true;
+  std::lock_guard lock(s->mutex);
+  return s->renderer == nullptr || s->renderer->shows_changes_at_once();
+}
+
 bool post_msg(Hwnd hwnd, uint32_t msg, MParam mp1, MParam mp2) {
   detail::State* s = state();
   if (s == nullptr) return false;

@@ -156,6 +156,12 @@ class MessageQueue {
 // True on the thread that created the window system.
 bool is_main_thread();
 
+// Whether the screen shows a change as soon as it is made (the renderer's
+// shows_changes_at_once); false when nobody watches it, as in an unattended
+// run. A thread that reports progress then need not send repaints across:
+// the next picture, if one is ever drawn, shows the latest state.
+bool screen_follows_changes();
+
 // What create_window makes. The window belongs to the calling thread, which
 // needs a message queue.
 struct WindowSpec {

@@ -62,11 +62,12 @@ void finish_operation(DeliveryState& state, bool unpacked) {
 
 // The engine asks for a refresh after every chunk, thousands of times for a
 // large product, but the bar shows only whole percentages: each send is a
-// round trip to the main thread, so only a changed bar is sent.
+// round trip to the main thread, so only a changed bar is sent, and none
+// when nobody watches the screen.
 void progress_refresh(DeliveryState& state) {
   if (state.progress.percent_done.load() > 100) state.progress.percent_done = 100;
   const Hwnd dialog = state.progress_dialog.load();
-  if (dialog == kNoWindow || !state.progress.dialog_present.load()) return;
+  if (dialog == kNoWindow || !state.progress.dialog_present.load() || !screen_follows_changes()) return;
   Worker& worker = state.worker;
   const uint32_t percent = state.progress.percent_done.load();
   if (dialog == worker.painted_dialog && percent == worker.painted_percent) return;

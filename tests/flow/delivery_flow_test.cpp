@@ -68,6 +68,34 @@ TEST_F(FlowTest, TheProgressDialogShowsTheTargetAsAPath) {
   EXPECT_EQ(target, "DOCS/_php_builtins.py");
 }
 
+// The validation box's bar is repainted from the worker with a send, a
+// round trip to the main thread, for each percentage. When nobody watches
+// the screen (an unattended run) none is sent, and the delivery is the same.
+TEST_F(FlowTest, AScreenNobodyWatchesGetsNoRepaintsFromTheWorker) {
+  for (bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched" : "nobody watches");
+    std::filesystem::remove(profile_.path);  // a first delivery each time, not a second run
+    new_run(HeadlessOptions{.follow_changes = watched});
+    SectionWriter w = product();
+    w.trailer = Bytes(2'000'000, 0x5A);  // some thirty chunks to hash
+    w.write(packed_);
+    const std::string destination = destination_ + (watched ? "-watched" : "-unwatched");
+    choose(destination);
+    size_t bar_pictures = 0;
+    user_->on_paint = [&] {
+      const PaintOp& op = user_->paint_log().back();
+      if (query_window_id(op.window) == DLG_VALIDATION && op.kind == PaintOp::Kind::DrawText) ++bar_pictures;
+    };
+    EXPECT_EQ(run(), kExitDone);
+    EXPECT_EQ(file_text(destination + "/DOCS/GUIDE.TXT"), std::string(3000, 'g'));
+    if (watched) {
+      EXPECT_GE(bar_pictures, 10u);
+    } else {
+      EXPECT_LE(bar_pictures, 1u) << "at most the box's own first picture";
+    }
+  }
+}
+
 TEST_F(FlowTest, CancelInTheDestinationDialogEndsWithNothingWritten) {
   product().write(packed_);
   std::string caption;

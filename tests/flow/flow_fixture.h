@@ -33,6 +33,7 @@ namespace kavel::test {
 // while the worker waits for it: a test can stop the worker at an exact spot.
 class TestUser : public HeadlessRenderer {
  public:
+  explicit TestUser(HeadlessOptions options = {}) : HeadlessRenderer(options) {}
   std::function<void()> on_paint;
   void paint(const PaintOp& op) override {
     HeadlessRenderer::paint(op);
@@ -105,8 +106,8 @@ class FlowTest : public ::testing::Test {
   }
 
   // A fresh state and user, as a new start of the packed file has.
-  void new_run() {
-    user_ = std::make_unique<TestUser>();
+  void new_run(HeadlessOptions options = {}) {
+    user_ = std::make_unique<TestUser>(options);
     state_ = std::make_unique<DeliveryState>();
     state_->settings.profile = profile_;
     state_->settings.home = home_;
