@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/own_environment.h"
 #include "platform/syscall_numbers.h"
 
 namespace kavel {
@@ -73,12 +74,12 @@ void reset_signals() {
 }
 
 // The grandchild: becomes the program, or reports why it could not.
-[[noreturn]] void become_program(const char* program, char* const* argv, const char* directory,
-                                 int report, int limit) {
+[[noreturn]] void become_program(const char* program, char* const* argv, char* const* envp,
+                                 const char* directory, int report, int limit) {
   reset_signals();
   if (::chdir(directory) != 0) report_and_exit(report, errno);
   close_on_exec_from_3(limit);
-  ::execv(program, argv);
+  ::execve(program, argv, envp);
   report_and_exit(report, errno);
 }
 
@@ -173,6 +174,7 @@ int start_detached(const std::string& program, const std::vector<std::string>& a
                    const std::string& start_directory, SessionMode mode) {
   if (argv.empty()) return EINVAL;
   std::vector<char*> exec_argv = exec_vector(argv);
+  std::vector<char*> exec_envp = started_program_environment();
   int limit = descriptor_limit();
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -190,7 +192,8 @@ int start_detached(const std::string& program, const std::vector<std::string>& a
     pid_t grandchild = ::fork();
     if (grandchild < 0) report_and_exit(report[1], errno);
     if (grandchild == 0) {
-      become_program(program.c_str(), exec_argv.data(), start_directory.c_str(), report[1], limit);
+      become_program(program.c_str(), exec_argv.data(), exec_envp.data(), start_directory.c_str(), report[1],
+                     limit);
     }
     ::_exit(0);
   }
@@ -207,6 +210,7 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
                  const std::function<void(pid_t)>& started) {
   if (argv.empty()) return EINVAL;
   std::vector<char*> exec_argv = exec_vector(argv);
+  std::vector<char*> exec_envp = started_program_environment();
   int limit = descriptor_limit();
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
@@ -220,7 +224,8 @@ int run_and_wait(const std::string& program, const std::vector<std::string>& arg
   }
   if (child == 0) {
     ::close(report[0]);
-    become_program(program.c_str(), exec_argv.data(), start_directory.c_str(), report[1], limit);
+    become_program(program.c_str(), exec_argv.data(), exec_envp.data(), start_directory.c_str(), report[1],
+                     limit);
   }
   ::close(report[1]);
   int error = read_report(report[0]);
@@ -239,6 +244,7 @@ int exec_in_terminal(const std::string& program, const std::vector<std::string>&
                      const std::string& start_directory) {
   if (argv.empty()) return EINVAL;
   std::vector<char*> exec_argv = exec_vector(argv);
+  std::vector<char*> exec_envp = started_program_environment();
   std::fflush(nullptr);  // our last lines must not be lost with our buffers
   int saved_directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (::chdir(start_directory.c_str()) != 0) {
@@ -252,7 +258,7 @@ int exec_in_terminal(const std::string& program, const std::vector<std::string>&
     // Our descriptors stay close-on-exec after a failure too; the caller
     // is ending anyway and execs nothing else.
     close_on_exec_from_3(descriptor_limit());
-    ::execv(program.c_str(), exec_argv.data());
+    ::execve(program.c_str(), exec_argv.data(), exec_envp.data());
     error = errno;
   }
   if (saved_directory >= 0) {

@@ -61,7 +61,8 @@ class DesktopDelivery : public ::testing::Test {
     const fs::path small = root_ / "source" / "orchard";
     write_text(small / "NOTES.TXT", "Orchard Notes\n");
     write_text(small / "data" / "trees.txt", noise(30000, 1));
-    write_text(small / "setup.sh", "#!/bin/sh\npwd > \"$HOME/setup-ran\"\n");
+    write_text(small / "setup.sh",
+               "#!/bin/sh\necho \"${DBUS_SESSION_BUS_ADDRESS-unset}\" > \"$HOME/setup-bus\"\npwd > \"$HOME/setup-ran\"\n");
     pack(small, root_ / "orchard.run", "--setup setup.sh");
   }
 
@@ -185,6 +186,9 @@ TEST_F(DesktopDelivery, WholeDeliveryFromDestinationToSetupProgram) {
   // The setup program ran in the destination, on its own, after we ended.
   poll_until([&] { return !read_text(home_ / "setup-ran").empty(); }, kStateMs);
   EXPECT_EQ(read_text(home_ / "setup-ran"), place.string() + "\n");
+  // It finds the session bus as the user left it (here none), not the
+  // "disabled:" that our toolkit was given.
+  EXPECT_EQ(read_text(home_ / "setup-bus"), "unset\n");
   EXPECT_EQ(read_text(home_ / "stderr"), "");
 }
 

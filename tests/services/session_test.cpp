@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/own_environment.h"
 #include "platform/session.h"
 #include "temp_dir.h"
 
@@ -161,6 +162,26 @@ TEST(DetachedStartFailure, ReportsWhyTheProgramCouldNotStart) {
 
 // Unattended runs wait for the setup program: its status comes back as
 // waitpid gives it, and a start that fails says why, leaving no child.
+// A variable we set for ourselves only stays ours: a started program sees
+// the environment as the user gave it, and what the user set is never
+// overridden.
+TEST(RunAndWait, TheProgramGetsTheUsersEnvironmentNotOurOwnVariables) {
+  TempDir dir;
+  ::setenv("KAVEL_TEST_USERS", "the user's", 1);
+  ::unsetenv("KAVEL_TEST_OURS");
+  set_own_variable("KAVEL_TEST_OURS", "ours");
+  set_own_variable("KAVEL_TEST_USERS", "ours");
+  EXPECT_STREQ(std::getenv("KAVEL_TEST_OURS"), "ours");
+  EXPECT_STREQ(std::getenv("KAVEL_TEST_USERS"), "the user's");
+  int status = -1;
+  ASSERT_EQ(run_and_wait("/bin/sh",
+                         {"/bin/sh", "-c", "echo \"${KAVEL_TEST_OURS-unset} ${KAVEL_TEST_USERS-unset}\" > seen"},
+                         dir.path(), status),
+            0);
+  EXPECT_EQ(read_text(dir / "seen"), "unset the user's\n");
+  ::unsetenv("KAVEL_TEST_USERS");
+}
+
 TEST(RunAndWait, WaitsForTheProgramAndGivesItsStatus) {
   TempDir dir;
   const std::string here = dir.path();

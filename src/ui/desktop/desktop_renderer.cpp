@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/focus.h"
 #include "platform/msgbox.h"
+#include "platform/own_environment.h"
 #include "ui/desktop/desktop_input.h"
 #include "ui/desktop/desktop_windows.h"
 #include "ui/desktop/module_loader.h"
@@ -70,6 +71,10 @@ DesktopRenderer::DesktopRenderer(const KavelModule* module) : module_(module) {
 DesktopRenderer::~DesktopRenderer() { shutdown(); }
 
 bool DesktopRenderer::open(std::string* reason) {
+  // Without a session bus the accessibility bridge and input methods would
+  // start a bus of their own that outlives us. The setup program we start
+  // still gets the user's environment as it was.
+  set_own_variable("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   char why[256] = "";
   open_ = module_->open(&host_, why, sizeof why) != 0;
   if (!open_) *reason = why;

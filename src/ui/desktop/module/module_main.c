@@ -134,9 +134,8 @@ static int module_open(const KavelHost* host, char* reason, uint32_t reason_size
     return 0;
   }
   kavel_host = host;
-  /* Without a session bus the accessibility bridge and input methods would
-   * start a bus of their own that outlives us. */
-  if (getenv("DBUS_SESSION_BUS_ADDRESS") == NULL) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  /* The host has told the toolkit that there is no session bus where the
+   * user has none (see the host's open). */
   /* The program's locale stays the program's. */
   gtk_disable_setlocale();
   if (!gtk_init_check(NULL, NULL)) {
