@@ -33,12 +33,14 @@ constexpr int kCutsTried = 8;
 }  // namespace
 
 SegmentedStream::SegmentedStream(int packed_file, uint64_t offset, uint32_t stored_size)
-    : fd_(packed_file), position_(offset + 4), end_(offset + stored_size) {
+    : fd_(packed_file),
+      position_(offset + 4),
+      end_(offset + stored_size),
+      input_(kPrefix + kSegmentInput + sizeof kFinalBlock),
+      output_(kWindow + kSegmentOutput) {
   uint8_t size_field[4];
   if (read_at(fd_, offset, size_field, 4) == 4) announced_ = format::get_u32(size_field);
   decompressor_ = libdeflate_alloc_decompressor();
-  input_ = PageBuffer(kPrefix + kSegmentInput + sizeof kFinalBlock);
-  output_ = PageBuffer(kWindow + kSegmentOutput);
   if (!usable()) status_ = kStreamNoMemory;
 }
 

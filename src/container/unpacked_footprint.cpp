@@ -1,6 +1,7 @@
 // The footprint walk. See unpacked_footprint.h.
 #include "container/unpacked_footprint.h"
 
+#include "container/member_header.h"
 #include "container/section_reader.h"
 
 #include <cstring>
@@ -59,30 +60,17 @@ ResultCode read_directory(const Section& section, std::set<std::string>& directo
   return kSuccess;
 }
 
-// A member entry header and name, and for a compressed member the size
-// field that opens its stream, from the section's head.
+// A member entry's name and its file's size: the stored size, or for a
+// compressed member the size field that opens its stream.
 ResultCode read_member(const Section& section, std::set<std::string>& directories, UnpackedFootprint& footprint) {
-  const uint16_t type = section.type;
-  size_t at = 0;
-  const size_t shift = type == fmt::kMemberExtended ? fmt::kExtendedShift : 0;
-  const size_t header_size = type == fmt::kMemberExtended ? fmt::kMemberHeader100
-                             : type == fmt::kMember76     ? fmt::kMemberHeader76
-                                                          : fmt::kMemberHeader84;
-  uint8_t header[fmt::kMemberHeader100] = {};
-  if (!take(section, at, header, header_size)) return kShortRead;
-  const int16_t length = fmt::get_i16(header + shift + fmt::member::kNameLength);
-  if (length < 0 || size_t(length) >= fmt::kMemberNameBuffer) return kShortRead;
-  std::string name(size_t(length), '\0');
-  if (!take(section, at, name.data(), name.size())) return kShortRead;
-  add_parents(directories, directory_key(name));
-  uint32_t size = fmt::get_u32(header + shift + fmt::member::kStoredSize);
-  if (header[shift + fmt::member::kMethod] == fmt::kDeflated) {
-    // A compressed member's stream opens with its uncompressed size.
-    uint8_t field[4];
-    if (!take(section, at, field, sizeof field)) return kShortRead;
-    size = fmt::get_u32(field);
-  }
-  footprint.file_sizes.push_back(size);
+  MemberEntry entry;
+  const ResultCode result = read_member_entry(section, member_layout(section.type), entry);
+  if (result != kSuccess) return result;
+  const bool compressed = entry.method == fmt::kDeflated;
+  // The size field must be there, not taken as 0 where the file ends.
+  if (compressed && section.body_size() < entry.data_offset - section.body_offset(0) + 4) return kShortRead;
+  add_parents(directories, directory_key(entry.name));
+  footprint.file_sizes.push_back(compressed ? entry.announced : entry.stored_size);
   return kSuccess;
 }
 

@@ -208,38 +208,50 @@ uint8_t* MemberDecoders::wait_for_stream_buffer(DecodeJob& job) {
   return buffer;
 }
 
+// Hands the job's bytes to the walk in stream buffers, each filled by
+// `fill` (which returns how many bytes it put there, 0 or less once there
+// are none), until `total` bytes have gone out. Returns how many went out;
+// `stopped` when the job was released or the decoders stop meanwhile.
+uint32_t MemberDecoders::stream_pieces(DecodeJob& job, uint32_t total, const PieceFill& fill, bool& stopped) {
+  uint32_t done = 0;
+  stopped = false;
+  while (done < total) {
+    uint8_t* buffer = wait_for_stream_buffer(job);
+    if (!buffer) {
+      stopped = true;
+      break;
+    }
+    const long count = fill(buffer, std::min<size_t>(kStreamPiece, total - done));
+    if (count <= 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      free_stream_buffers_.push_back(buffer);
+      break;
+    }
+    done += uint32_t(count);
+    publish(job, buffer, size_t(count), true);
+  }
+  return done;
+}
+
 // A member above the bound, in pieces of a stream buffer each: stored data
 // read as it is, compressed data through zlib's inflate, checked where its
 // deflate data ends as the walk's own streaming checks it.
 void MemberDecoders::decode_streamed(DecodeJob& job) {
   DecodeEnd end;
-  auto give_back = [this](uint8_t* buffer) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    free_stream_buffers_.push_back(buffer);
-  };
-  auto finish = [&] {
-    std::lock_guard<std::mutex> lock(mutex_);
-    job.end = end;
-  };
+  bool stopped = false;
   if (job.method == format::kStored) {
-    uint32_t done = 0;
     uint32_t crc = kCrc32Initial;
-    while (done < job.stored_size) {
-      uint8_t* buffer = wait_for_stream_buffer(job);
-      if (!buffer) return finish();
-      const size_t want = std::min<size_t>(kStreamPiece, job.stored_size - done);
-      const size_t got = read_at(packed_file_, job.offset + done, buffer, want);
-      if (got == 0) {
-        give_back(buffer);
-        break;
-      }
+    uint32_t read = 0;
+    const uint32_t done = stream_pieces(job, job.stored_size, [&](uint8_t* buffer, size_t want) {
+      const size_t got = read_at(packed_file_, job.offset + read, buffer, want);
       crc = crc32_update(crc, buffer, got);
-      done += uint32_t(got);
-      publish(job, buffer, got, true);
-    }
+      read += uint32_t(got);
+      return long(got);
+    }, stopped);
+    if (stopped) return finish(job, end);
     end.crc = crc;
     end.complete = done == job.stored_size;
-    return finish();
+    return finish(job, end);
   }
 
   // Our packer's large streams decode in segments with libdeflate; any
@@ -248,21 +260,11 @@ void MemberDecoders::decode_streamed(DecodeJob& job) {
   const uint32_t expected = stream.announced();
   if (!stream.usable() || expected == 0) {
     end.damaged = true;
-    return finish();
+    return finish(job, end);
   }
-  uint32_t produced = 0;
-  while (produced < expected) {
-    uint8_t* buffer = wait_for_stream_buffer(job);
-    if (!buffer) return finish();
-    const size_t want = std::min<size_t>(kStreamPiece, expected - produced);
-    const long count = stream.read(buffer, want);
-    if (count <= 0) {
-      give_back(buffer);
-      break;
-    }
-    produced += uint32_t(count);
-    publish(job, buffer, size_t(count), true);
-  }
+  const uint32_t produced =
+      stream_pieces(job, expected, [&](uint8_t* buffer, size_t want) { return stream.read(buffer, want); }, stopped);
+  if (stopped) return finish(job, end);
   end.complete = produced == expected;
   // All announced bytes are out; the size and CRC-32 are checked only where
   // the deflate data ends, so read on to there.
@@ -272,7 +274,12 @@ void MemberDecoders::decode_streamed(DecodeJob& job) {
   }
   end.crc = stream.crc();
   if (stream.close() < 0 || !end.complete) end.damaged = true;
-  finish();
+  finish(job, end);
+}
+
+void MemberDecoders::finish(DecodeJob& job, const DecodeEnd& end) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  job.end = end;
 }
 
 }  // namespace kavel

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -92,7 +93,10 @@ class MemberDecoders {
   void work();
   void decode_whole(DecodeJob& job, class WholeMemberDecoder& decoder);
   void decode_streamed(DecodeJob& job);
+  using PieceFill = std::function<long(uint8_t* buffer, size_t want)>;
+  uint32_t stream_pieces(DecodeJob& job, uint32_t total, const PieceFill& fill, bool& stopped);
   uint8_t* wait_for_stream_buffer(DecodeJob& job);
+  void finish(DecodeJob& job, const DecodeEnd& end);
   void publish(DecodeJob& job, const uint8_t* data, size_t size, bool stream_buffer);
 
   const int packed_file_;

@@ -9,42 +9,6 @@
 
 namespace kavel {
 
-MemberLayout member_layout(uint16_t record_type) {
-  switch (record_type) {
-    case format::kMemberExtended:
-      return {format::kMemberHeader100, format::kExtendedShift, format::kExtendedNameBuffer};
-    case format::kMember76:
-      return {format::kMemberHeader76, 0, format::kMemberNameBuffer};
-    default:
-      return {format::kMemberHeader84, 0, format::kMemberNameBuffer};
-  }
-}
-
-ResultCode read_member_entry(const Section& section, const MemberLayout& layout, MemberEntry& entry) {
-  namespace m = format::member;
-  const uint8_t* header = section.body();
-  const size_t available = section.body_size();
-  const size_t shift = layout.shift;
-  if (available < layout.header_size) return kShortRead;
-  entry.stored_size = format::get_u32(header + shift + m::kStoredSize);
-  entry.attributes = format::get_u32(header + shift + m::kAttributes);
-  std::memcpy(entry.date, header + shift + m::kDate, m::kDateSize);
-  std::memcpy(entry.time, header + shift + m::kTime, m::kTimeSize);
-  entry.method = header[shift + m::kMethod];
-  const int name_length = format::get_i16(header + shift + m::kNameLength);
-  // A length the name buffer cannot hold is damage, never a reason to read
-  // past the buffer.
-  if (name_length < 0 || size_t(name_length) >= layout.name_buffer) return kShortRead;
-  const size_t data_start = layout.header_size + size_t(name_length);
-  if (available < data_start) return kShortRead;
-  // The name ends at its length or at a NUL inside it.
-  const char* name = reinterpret_cast<const char*>(header + layout.header_size);
-  entry.name.assign(name, strnlen(name, size_t(name_length)));
-  entry.data_offset = section.body_offset(data_start);
-  entry.announced = available >= data_start + 4 ? format::get_u32(header + data_start) : 0;
-  return kSuccess;
-}
-
 namespace {
 
 // Hands a piece to the sink and counts it. False when the sink failed.
@@ -132,23 +96,31 @@ CopyOutcome copy_compressed(Container& c, Engine& engine, const MemberEntry& ent
 }
 
 // Hands decoded bytes on in chunks of the chunk size, counting for each its
-// share of the stored size, as the streaming path does.
-CopyOutcome deliver_decoded(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink,
-                            const uint8_t* data, uint32_t size, uint32_t crc) {
-  CopyOutcome outcome;
-  const size_t chunk_size = c.chunk_size;
-  const double ratio = double(entry.stored_size) / double(size);
-  uint32_t done = 0;
-  while (done < size) {
-    const uint32_t count = uint32_t(size - done < chunk_size ? size - done : chunk_size);
-    if (!deliver(sink, outcome, data + done, count)) return outcome;
+// share of the stored size (`ratio` stored bytes to a decoded one), as the
+// streaming path does. False once the sink failed or the progress stopped
+// the run; the outcome says which and how much was written.
+bool deliver_in_chunks(Container& c, Engine& engine, const DataSink& sink, const uint8_t* data, size_t size,
+                       double ratio, CopyOutcome& outcome) {
+  for (size_t done = 0; done < size;) {
+    const size_t count = size - done < c.chunk_size ? size - done : c.chunk_size;
+    if (!deliver(sink, outcome, data + done, count)) return false;
     done += count;
     const ResultCode r = progress_bytes(engine, c, uint32_t(double(count) * ratio));
     if (r != kSuccess) {
       outcome.result = r;
-      outcome.written = done;
-      return outcome;
+      outcome.written = uint32_t(outcome.produced);
+      return false;
     }
+  }
+  return true;
+}
+
+// A member decoded whole, handed on.
+CopyOutcome deliver_decoded(Container& c, Engine& engine, const MemberEntry& entry, const DataSink& sink,
+                            const uint8_t* data, uint32_t size, uint32_t crc) {
+  CopyOutcome outcome;
+  if (!deliver_in_chunks(c, engine, sink, data, size, double(entry.stored_size) / double(size), outcome)) {
+    return outcome;
   }
   outcome.written = entry.stored_size;
   outcome.crc = crc;
@@ -182,30 +154,17 @@ CopyOutcome copy_decoded(Container& c, Engine& engine, const MemberEntry& entry,
   CopyOutcome outcome;
   const bool compressed = entry.method == format::kDeflated;
   const double ratio = compressed && entry.announced > 0 ? double(entry.stored_size) / double(entry.announced) : 1.0;
-  const size_t chunk_size = c.chunk_size;
-  uint32_t produced = 0;
   for (DecodedPiece piece = decoders.next_piece(job); !piece.end; piece = decoders.next_piece(job)) {
-    for (size_t done = 0; done < piece.size;) {
-      const size_t count = piece.size - done < chunk_size ? piece.size - done : chunk_size;
-      if (!deliver(sink, outcome, piece.data + done, count)) return outcome;
-      done += count;
-      produced += uint32_t(count);
-      const ResultCode r = progress_bytes(engine, c, compressed ? uint32_t(double(count) * ratio) : uint32_t(count));
-      if (r != kSuccess) {
-        outcome.result = r;
-        outcome.written = produced;
-        return outcome;
-      }
-    }
+    if (!deliver_in_chunks(c, engine, sink, piece.data, piece.size, ratio, outcome)) return outcome;
     decoders.piece_done(job);
   }
   const DecodeEnd end = decoders.end_of(job);
   outcome.crc = end.crc;
   if (compressed) {
-    outcome.written = end.complete ? entry.stored_size : produced;
+    outcome.written = end.complete ? entry.stored_size : uint32_t(outcome.produced);
     outcome.damaged = end.damaged || !end.complete;
   } else {
-    outcome.written = produced;
+    outcome.written = uint32_t(outcome.produced);
   }
   return outcome;
 }

@@ -39,7 +39,6 @@ class UnpackedFiles {
  public:
   void add(std::string_view stored_name, const FileIdentity& identity, std::string_view kept_aside);
   size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
   UnpackedFile operator[](size_t index) const;
 
  private:

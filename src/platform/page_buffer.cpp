@@ -3,8 +3,6 @@
 
 #include <sys/mman.h>
 
-#include <utility>
-
 namespace kavel {
 
 PageBuffer::PageBuffer(size_t size) {
@@ -15,24 +13,8 @@ PageBuffer::PageBuffer(size_t size) {
   size_ = size;
 }
 
-PageBuffer::~PageBuffer() { release(); }
-
-PageBuffer::PageBuffer(PageBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
-}
-
-void PageBuffer::release() {
+PageBuffer::~PageBuffer() {
   if (data_) munmap(data_, size_);
-  data_ = nullptr;
-  size_ = 0;
 }
 
 }  // namespace kavel

@@ -12,12 +12,9 @@ namespace kavel {
 
 class PageBuffer {
  public:
-  PageBuffer() = default;
   // Null (get() == nullptr) when the system has no memory to give.
   explicit PageBuffer(size_t size);
   ~PageBuffer();
-  PageBuffer(PageBuffer&& other) noexcept;
-  PageBuffer& operator=(PageBuffer&& other) noexcept;
   PageBuffer(const PageBuffer&) = delete;
   PageBuffer& operator=(const PageBuffer&) = delete;
 
@@ -25,8 +22,6 @@ class PageBuffer {
   explicit operator bool() const { return data_ != nullptr; }
 
  private:
-  void release();
-
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
 };

@@ -67,13 +67,13 @@ void finish_operation(DeliveryState& state, bool unpacked) {
 void progress_refresh(DeliveryState& state) {
   if (state.progress.percent_done.load() > 100) state.progress.percent_done = 100;
   const Hwnd dialog = state.progress_dialog.load();
-  if (dialog == kNoWindow || !state.progress.dialog_present.load() || !screen_follows_changes()) return;
+  if (dialog == kNoWindow || !state.progress.dialog_present.load()) return;
   Worker& worker = state.worker;
   const uint32_t percent = state.progress.percent_done.load();
   if (dialog == worker.painted_dialog && percent == worker.painted_percent) return;
   worker.painted_dialog = dialog;
   worker.painted_percent = percent;
-  send_msg(dialog, WM_PAINT, 0, 0);
+  if (screen_follows_changes()) send_msg(dialog, WM_PAINT, 0, 0);
 }
 
 void unpack_operation(DeliveryState& state) {

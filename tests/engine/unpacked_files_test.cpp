@@ -19,7 +19,7 @@ std::string name_of(size_t index) {
 
 TEST(UnpackedFilesTest, GivesBackEveryFileAsAdded) {
   UnpackedFiles files;
-  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(files.size(), 0u);
   constexpr size_t kCount = 5000;
   for (size_t i = 0; i < kCount; ++i) {
     const FileIdentity identity{i * 1000, time_t(1700000000 + i), uint32_t(i * 2654435761u), i % 2 == 0};

@@ -38,6 +38,19 @@ std::u32string flatten(std::u32string text) {
   return text;
 }
 
+// How an entry field or a combo box shows: greyed when disabled, in the
+// focus colours when it has the focus.
+struct FieldLook {
+  CellRole role;
+  Colour fg;
+  Colour bg;
+};
+FieldLook field_look(bool enabled, bool focused) {
+  if (!enabled) return {CellRole::Disabled, kDisabledFg, kFieldBg};
+  if (focused) return {CellRole::EntryFocused, kFocusFg, kFocusBg};
+  return {CellRole::Entry, kFieldFg, kFieldBg};
+}
+
 int aligned_col(const CellRect& cells, int width, uint32_t flags) {
   if ((flags & CTL_ALIGN_RIGHT) != 0) return cells.right() - width;
   if ((flags & CTL_ALIGN_CENTER) != 0) return cells.col + (cells.width - width) / 2;
@@ -142,11 +155,9 @@ void ControlPainter::draw_entry(const WindowView& control, Hwnd dlg, const CellR
     --entry.scroll;
   }
   bool focused = control.hwnd == focus;
-  CellRole role = !control.enabled ? CellRole::Disabled
-                  : focused        ? CellRole::EntryFocused
-                                   : CellRole::Entry;
-  Colour fg = !control.enabled ? kDisabledFg : focused ? kFocusFg : kFieldFg;
-  Colour bg = focused && control.enabled ? kFocusBg : kFieldBg;
+  const FieldLook look = field_look(control.enabled, focused);
+  const CellRole role = look.role;
+  const Colour fg = look.fg, bg = look.bg;
   grid.fill(cells, role, fg, bg);
   std::u32string shown = fit(std::u32string_view(text).substr(entry.scroll), inner.width);
   grid.put(inner.row, inner.col, shown, role, fg, bg);
@@ -167,11 +178,9 @@ void ControlPainter::draw_entry(const WindowView& control, Hwnd dlg, const CellR
 
 void ControlPainter::draw_combo(const WindowView& control, Hwnd dlg, const CellRect& cells) {
   bool focused = control.hwnd == focus;
-  CellRole role = !control.enabled ? CellRole::Disabled
-                  : focused        ? CellRole::EntryFocused
-                                   : CellRole::Entry;
-  Colour fg = !control.enabled ? kDisabledFg : focused ? kFocusFg : kFieldFg;
-  Colour bg = focused && control.enabled ? kFocusBg : kFieldBg;
+  const FieldLook look = field_look(control.enabled, focused);
+  const CellRole role = look.role;
+  const Colour fg = look.fg, bg = look.bg;
   grid.fill(cells, role, fg, bg);
   std::u32string text = fit(flatten(decode_utf8(control.text)), std::max(cells.width - 3, 0));
   grid.put(cells.row, cells.col + 1, text, role, fg, bg);
